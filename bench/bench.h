@@ -1,0 +1,22 @@
+// The benchmark command: each section measures and adds rows to one table.
+#pragma once
+#include <string>
+#include <vector>
+
+struct benchrow {
+  std::string what;      // what was measured
+  std::string measured;  // the figure, with its unit
+  std::string target;    // the goal, "" when there is none
+  bool ok = true;        // whether the figure meets the goal
+};
+using benchtable = std::vector<benchrow>;
+
+// Folder holding the built executable and its data files.
+std::string benchbindir();
+
+void benchstartup(benchtable& table);
+void benchsound(benchtable& table);
+void benchspeech(benchtable& table);
+
+// The start-up measurement runs in a child process started with this option.
+int benchstartupchild(int argc, char** argv);

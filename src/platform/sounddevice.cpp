@@ -1,0 +1,1 @@
+// The sound device layer over OpenAL Soft.

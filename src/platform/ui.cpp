@@ -1,0 +1,53 @@
+#include "platform/ui.h"
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/cp1250.h"
+
+std::function<void(const std::string&)> messageboxhook;
+std::function<void()> endhook;
+
+void processmessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void waitwhile(const bool& flag) {
+  processmessages();
+  while (flag) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void sleepms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void showmessage(const std::string& cp1250text) {
+  if (messageboxhook) {
+    messageboxhook(cp1250text);
+    return;
+  }
+  QWidget* parent = QApplication::activeWindow();
+  QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(),
+                  toqstring(cp1250text), QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void endatonce() {
+  if (endhook) endhook();
+  std::fflush(nullptr);
+  std::exit(0);
+}
+
+ZelkraApplication::ZelkraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void reportexception(const std::exception& e) { showmessage(e.what()); }
+
+bool ZelkraApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    reportexception(e);
+  }
+  return true;
+}

@@ -1,0 +1,1 @@
+// The voice engine over espeak-ng.

@@ -1,0 +1,48 @@
+#include "support/testsupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/settings.h"
+#include "platform/cp1250.h"
+
+namespace testsupport {
+
+std::vector<std::string> messages;
+std::string workfolder;
+
+std::string workdir() { return workfolder; }
+
+void freshworkdir() {
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(workfolder)) fs::remove_all(entry.path());
+  messages.clear();
+  settingsfile = workfolder + "/zelkra.ini";
+  langbase = 1000;
+  voiceallowed = false;
+  zelkrasounds = true;
+  sndvolume = 0;
+  braillekeys = false;
+  sapi5 = false;
+}
+
+std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writefile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string bindir() {
+  const char* d = std::getenv("ZELKRA_BIN_DIR");
+  return d ? d : ".";
+}
+
+std::string cp(const char* utf8) { return utf8tocp1250(utf8); }
+
+}  // namespace testsupport

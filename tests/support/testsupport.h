@@ -1,0 +1,30 @@
+// What every test of the application shares: a fresh temporary working
+// folder, the settings file in it, and message boxes recorded, not shown.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Message box texts (Windows-1250) shown since the last reset.
+extern std::vector<std::string> messages;
+
+// The temporary folder this test binary works in (also the current folder).
+std::string workdir();
+
+// Empties the working folder and resets the recorded messages and the
+// settings flags; the settings file is workdir()/zelkra.ini.
+void freshworkdir();
+
+std::string readfile(const std::string& path);
+void writefile(const std::string& path, const std::string& bytes);
+
+// Folder with the built executable and its data files (sounds.dat ...).
+std::string bindir();
+
+// Windows-1250 from UTF-8, for writing Czech expectations in tests.
+std::string cp(const char* utf8);
+
+}  // namespace testsupport
