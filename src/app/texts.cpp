@@ -198,3 +198,5 @@ void TResourceLocalizer::listlanguages(std::vector<std::pair<std::string, int>>&
 #include "app/settings.h"
 
 std::string loadtext(int index) { return TResourceLocalizer::loadtext(langbase, index); }
+
+std::string mainwindowcaption;

@@ -17,3 +17,7 @@ class TResourceLocalizer {
 
 // loadtext(langbase, index): text n in the interface language.
 std::string loadtext(int index);
+
+// The main window's caption (Windows-1250), set at start-up; the voice
+// dialog speaks it when it is closed without choosing.
+extern std::string mainwindowcaption;
