@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iconv.h>
+#include <QList>
 #include <unordered_map>
 
 namespace {
@@ -90,6 +91,6 @@ QString toqstring(std::string_view cp1250) {
 std::string fromqstring(const QString& text) {
   std::string out;
   out.reserve(std::size_t(text.size()));
-  for (char32_t cp : text.toUcs4()) out += char(tobyte(cp));
+  for (uint cp : text.toUcs4()) out += char(tobyte(cp));
   return out;
 }

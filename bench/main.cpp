@@ -1,0 +1,43 @@
+// zelkra-bench: measures start-up, sound timing and speech latency in one
+// run and prints one table. Run it from the build's bin folder.
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bench.h"
+#include "platform/ui.h"
+
+namespace {
+std::string bindir;
+}
+
+std::string benchbindir() { return bindir; }
+
+int main(int argc, char** argv) {
+  bindir = std::filesystem::absolute(argv[0]).parent_path().string();
+  if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return benchstartupchild(argc, argv);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::setenv("ALSOFT_DRIVERS", "null", 0);
+
+  benchtable table;
+  benchstartup(table);
+  {
+    ZelkraApplication app(argc, argv);
+    benchsound(table);
+    benchspeech(table);
+  }
+
+  std::size_t w = 10;
+  for (const auto& r : table) w = std::max(w, r.what.size());
+  std::printf("%-*s  %-28s  %-16s  %s\n", int(w), "measure", "measured", "target", "ok");
+  bool allok = true;
+  for (const auto& r : table) {
+    std::printf("%-*s  %-28s  %-16s  %s\n", int(w), r.what.c_str(), r.measured.c_str(),
+                r.target.c_str(), r.target.empty() ? "" : (r.ok ? "yes" : "NO"));
+    allok = allok && r.ok;
+  }
+  return allok ? 0 : 1;
+}

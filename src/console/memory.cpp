@@ -1,0 +1,81 @@
+#include "console/memory.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/profile.h"
+
+std::array<std::uint8_t, ramsize> ramimage{};
+double lastrnd = 0;
+std::uint32_t rndseed = 0;
+
+namespace {
+
+const char* const ramfile = "ram.dat";
+
+double draw() {
+  rndseed = rndseed * 134775813u + 1u;  // wraps modulo 2^32
+  return rndseed / 4294967296.0;
+}
+
+}  // namespace
+
+double rnd(double x) {
+  if (x > 0) {
+    double first = draw();
+    lastrnd = draw();
+    return first;
+  }
+  if (x == 0) return lastrnd;
+  randomize();
+  return draw();
+}
+
+void randomize() {
+  auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  rndseed = static_cast<std::uint32_t>(ticks);
+}
+
+std::uint8_t peek(double x) {
+  double address = std::trunc(x);
+  if (!(address >= 0 && address < double(ramsize)))
+    throw std::runtime_error("PEEK of an address outside 0 to 65535");
+  return ramimage[std::size_t(address)];
+}
+
+void loadramimage() {
+  struct stat st {};
+  if (::stat(ramfile, &st) != 0 && errno == ENOENT) return;
+  int fd = ::open(ramfile, O_RDONLY);
+  if (fd < 0 || (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))) {
+    int err = fd < 0 ? errno : EISDIR;
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error(std::string("Cannot read ") + ramfile + ": " + std::strerror(err));
+  }
+  std::size_t done = 0;
+  while (done < ramsize) {
+    ssize_t n = ::read(fd, ramimage.data() + done, ramsize - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      throw std::runtime_error(std::string("Cannot read ") + ramfile + ": " + std::strerror(err));
+    }
+    if (n == 0) break;
+    done += std::size_t(n);
+  }
+  ::close(fd);
+}
+
+void saveramimage() {
+  replacefileatomically(ramfile,
+                        std::string_view(reinterpret_cast<const char*>(ramimage.data()), ramsize),
+                        std::string("Unable to write to ") + ramfile);
+}

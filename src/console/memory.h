@@ -1,0 +1,24 @@
+// The notetaker's 64 KB memory image read by PEEK, kept in ram.dat, and the
+// random numbers of RND.
+#pragma once
+#include <array>
+#include <cstdint>
+
+inline constexpr std::size_t ramsize = 65536;
+extern std::array<std::uint8_t, ramsize> ramimage;
+
+// The value RND(0) returns: the second draw of the last RND(x > 0).
+extern double lastrnd;
+// The generator's state; 0 when the application starts.
+extern std::uint32_t rndseed;
+
+double rnd(double x);
+void randomize();
+std::uint8_t peek(double x);
+
+// Loads ram.dat from the working folder: a missing file leaves the image as
+// it is, a short one fills the start, a long one its first 65536 bytes; an
+// unreadable one throws.
+void loadramimage();
+// Replaces ram.dat atomically with the 65536 bytes; throws on failure.
+void saveramimage();

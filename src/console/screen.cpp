@@ -1,0 +1,164 @@
+#include "console/screen.h"
+
+#include <QLocale>
+#include <cmath>
+#include <cstdio>
+
+#include "console/sound.h"
+#include "platform/cp1250.h"
+#include "platform/ui.h"
+#include "speech/speechfront.h"
+
+tscrcursor screencursor;
+std::uint8_t separatormode = 0;
+std::string inputbuffer;
+std::string pendinginput;
+std::array<std::string, screenrows> screenlines;
+std::function<void()> screenchanged;
+char decimalseparator = 0;
+
+namespace {
+
+void scroll(std::size_t& r) {
+  for (int i = 0; i + 1 < screenrows; ++i) screenlines[std::size_t(i)] = std::move(screenlines[std::size_t(i) + 1]);
+  screenlines[screenrows - 1].clear();
+  r = screenrows - 1;
+}
+
+void overwrite(std::size_t r, std::size_t c, const std::string& part) {
+  std::string& line = screenlines[r];
+  if (line.size() < screencolumns) line.resize(screencolumns, ' ');
+  line.replace(c, part.size(), part);
+}
+
+void newline(std::size_t& r, std::size_t& c) {
+  ++r;
+  c = 0;
+  if (r > screenrows - 1) scroll(r);
+}
+
+char separator() {
+  if (decimalseparator) return decimalseparator;
+  std::string s = fromqstring(QLocale::system().decimalPoint());
+  return s.size() == 1 ? s[0] : '.';
+}
+
+}  // namespace
+
+void clearscreen() {
+  for (auto& line : screenlines) line.clear();
+  if (screenchanged) screenchanged();
+}
+
+void resetconsole() {
+  inputbuffer.clear();
+  lastsoundset = 1;
+  lastsoundduration = 1;
+  screencursor.setcolumn(0);
+}
+
+void writescreen(const std::string& text) {
+  std::size_t c = screencursor.getcolumn();
+  std::size_t r = screencursor.getrow();
+  if (r > screenrows - 1) r = screenrows - 1;
+  if (c > screencolumns) c = screencolumns;
+  std::size_t pos = 0;
+  while (text.size() - pos + c > screencolumns) {
+    std::size_t take = screencolumns - c;
+    overwrite(r, c, text.substr(pos, take));
+    pos += take;
+    newline(r, c);
+  }
+  std::string rest = text.substr(pos);
+  overwrite(r, c, rest);
+  c += rest.size();
+  switch (separatormode) {
+    case 0:
+      newline(r, c);
+      break;
+    case 2:
+      if (c >= 73) {
+        newline(r, c);
+      } else if (c % 8 >= 2) {
+        c += 8 - c % 8;
+      } else {
+        c += c % 8;  // a remainder of 1 advances by one column only
+      }
+      break;
+    default:
+      break;
+  }
+  screencursor.setcolumn(std::uint8_t(c));
+  screencursor.setrow(std::uint8_t(r));
+  if (screenchanged) screenchanged();
+}
+
+std::size_t leadingmarks(const std::string& text, std::string& spoken) {
+  std::size_t start = 0;
+  while (start < text.size() && static_cast<unsigned char>(text[start]) <= 32) ++start;
+  auto ismark = [](char ch) { return ch == '.' || ch == ',' || ch == ';' || ch == '?'; };
+  if (start >= text.size() || !ismark(text[start])) {
+    spoken = text;
+    return 0;
+  }
+  std::size_t marks = 0;
+  while (start < text.size() && ismark(text[start])) {
+    ++marks;
+    ++start;
+  }
+  spoken = text.substr(start);
+  return marks;
+}
+
+void printtext(const std::string& text, std::uint8_t mode) {
+  separatormode = mode;
+  writescreen(text);
+  if (text.empty()) return;
+  std::string spoken;
+  // The notetaker paused on each leading mark instead of reading it.
+  for (std::size_t marks = leadingmarks(text, spoken); marks > 0; --marks) sleepms(300);
+  speakwait(spoken);
+}
+
+void printnumber(std::uint8_t mode, double x) {
+  std::string s = formatnumber(x);
+  separatormode = mode;
+  writescreen(s);
+  if (!s.empty()) speakwait(s);
+}
+
+std::string formatnumber(double x) {
+  if (std::isnan(x)) return "NAN";
+  if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
+  if (x == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
+  // buf: d<sep>dddddddddddddde<sign>xx; the separator may follow the C locale.
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  int exponent = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const char sep = separator();
+  std::string out = x < 0 ? "-" : "";
+  if (exponent >= -4 && exponent < 15) {
+    if (exponent >= 0) {
+      std::size_t intlen = std::size_t(exponent) + 1;
+      if (digits.size() <= intlen) {
+        out += digits + std::string(intlen - digits.size(), '0');
+      } else {
+        out += digits.substr(0, intlen) + sep + digits.substr(intlen);
+      }
+    } else {
+      out += std::string("0") + sep + std::string(std::size_t(-exponent - 1), '0') + digits;
+    }
+  } else {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += sep + digits.substr(1);
+    out += 'E';
+    if (exponent < 0) out += '-';
+    out += std::to_string(std::abs(exponent));
+  }
+  return out;
+}

@@ -1,0 +1,12 @@
+// The stack of return labels through which the built-in program's GOSUB and
+// RETURN find their way back.
+#pragma once
+#include <cstdint>
+#include <forward_list>
+
+extern std::forward_list<std::int32_t> returnstack;
+
+void clearstack();
+void pushlabel(std::int32_t label);
+// Throws when the stack is empty (a RETURN without its GOSUB).
+std::int32_t poplabel();

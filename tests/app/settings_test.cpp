@@ -1,0 +1,83 @@
+// The settings file's keys, defaults and first-start behaviour.
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "support/testsupport.h"
+
+using testsupport::readfile;
+using testsupport::writefile;
+
+TEST(Settings, FileNameIsTheExecutablesWithIni) {
+  EXPECT_EQ(settingsfilefor("/opt/z/zelkra"), "/opt/z/zelkra.ini");
+  EXPECT_EQ(settingsfilefor("/opt/z/zelkra.bin"), "/opt/z/zelkra.ini");
+  EXPECT_EQ(settingsfilefor("/opt/z.d/zelkra"), "/opt/z.d/zelkra.ini");
+}
+
+TEST(Settings, ValuesReadFromTheFile) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int langbase;
+    bool voiceallowed, zelkrasounds;
+    int sndvolume;
+    bool braillekeys, sapi5mark;
+  };
+  const Case cases[] = {
+      {"only Voice/SAPI5", "[Voice]\nSAPI5=1\n", 1000, true, true, 0, false, true},
+      {"hex language", "[environment]\nlanguage=0x7D0\n", 2000, true, true, 0, false, false},
+      {"unreadable volume", "[sounds]\nsndvolume=abc\n", 1000, true, true, 0, false, false},
+      {"all set", "[environment]\nlanguage=3000\n[voice]\nvoiceallowed=0\n[sounds]\n"
+                  "zelkrasounds=0\nsndvolume=-2550\n[keyboard]\nbraillekeys=1\n",
+       3000, false, false, -2550, true, false},
+      {"garbage file", std::string("\x00\xff[[[\n=\n\x01", 9), 1000, true, true, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    testsupport::freshworkdir();
+    writefile(settingsfile, c.file);
+    readlanguage();
+    settingsmarks marks;
+    readsettings(false, marks);
+    EXPECT_EQ(langbase, c.langbase) << c.name;
+    EXPECT_EQ(voiceallowed, c.voiceallowed) << c.name;
+    EXPECT_EQ(zelkrasounds, c.zelkrasounds) << c.name;
+    EXPECT_EQ(sndvolume, c.sndvolume) << c.name;
+    EXPECT_EQ(braillekeys, c.braillekeys) << c.name;
+    EXPECT_EQ(marks.braillekeyboard, c.braillekeys) << c.name;
+    EXPECT_EQ(marks.usesapi5, c.sapi5mark) << c.name;
+    EXPECT_EQ(readfile(settingsfile), c.file) << c.name << ": reading writes nothing";
+  }
+}
+
+TEST(Settings, FirstStartCreatesTheFileWithVoiceAllowedOnly) {
+  for (bool enumerator : {true, false}) {
+    testsupport::freshworkdir();
+    settingsmarks marks;
+    readsettings(enumerator, marks);
+    EXPECT_EQ(voiceallowed, enumerator);
+    EXPECT_EQ(readfile(settingsfile),
+              std::string("[voice]\nvoiceallowed=") + (enumerator ? "1" : "0") + "\n");
+    EXPECT_TRUE(zelkrasounds);
+    EXPECT_FALSE(marks.usesapi5);
+  }
+}
+
+TEST(Settings, NonzeroBooleanIsWrittenBackAsOne) {
+  testsupport::freshworkdir();
+  writefile(settingsfile, "[voice]\nvoiceallowed=2\n[sounds]\nsndvolume=-100\n");
+  settingsmarks marks;
+  readsettings(false, marks);
+  EXPECT_TRUE(voiceallowed);
+  writesettings();
+  EXPECT_EQ(readfile(settingsfile),
+            "[voice]\nvoiceallowed=1\n[sounds]\nsndvolume=-100\nzelkrasounds=1\n"
+            "[keyboard]\nbraillekeys=0\n");
+}
+
+TEST(Settings, LanguageRoundTrip) {
+  testsupport::freshworkdir();
+  langbase = 3000;
+  writelanguage();
+  langbase = 0;
+  readlanguage();
+  EXPECT_EQ(langbase, 3000);
+}

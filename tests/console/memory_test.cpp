@@ -1,0 +1,125 @@
+// RND, PEEK, the memory image in ram.dat and the return-label stack.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/stat.h>
+
+#include "console/memory.h"
+#include "console/stack.h"
+#include "support/testsupport.h"
+
+using testsupport::readfile;
+using testsupport::writefile;
+
+namespace {
+
+double step(std::uint32_t& seed) {
+  seed = std::uint32_t(std::uint64_t(seed) * 134775813u + 1u);
+  return seed / 4294967296.0;
+}
+
+}  // namespace
+
+TEST(Rnd, GeneratorDrawsTwicePerCall) {
+  rndseed = 0;
+  lastrnd = 0;
+  EXPECT_EQ(rnd(0), 0.0) << "before any draw";
+  // From seed 0 the first steps are 1 and 134775814.
+  EXPECT_EQ(rnd(1), 1 / 4294967296.0);
+  EXPECT_EQ(rnd(0), 134775814 / 4294967296.0);
+
+  for (std::uint32_t s : {0u, 1u, 12345u, 0xFFFFFFFFu}) {
+    rndseed = s;
+    std::uint32_t model = s;
+    double first = step(model), second = step(model);
+    EXPECT_EQ(rnd(0.5), first) << s;
+    EXPECT_EQ(lastrnd, second) << s;
+    EXPECT_EQ(rnd(0), second) << s;
+    EXPECT_EQ(rndseed, model) << s;
+    EXPECT_GE(first, 0.0);
+    EXPECT_LT(first, 1.0);
+  }
+}
+
+TEST(Rnd, NegativeArgumentReseeds) {
+  rndseed = 42;
+  lastrnd = 0.25;
+  double v = rnd(-1);
+  EXPECT_GE(v, 0.0);
+  EXPECT_LT(v, 1.0);
+  EXPECT_EQ(lastrnd, 0.25);
+  std::uint32_t before = rndseed;
+  randomize();
+  EXPECT_NE(rndseed, before) << "the clock moved on";
+}
+
+TEST(Peek, ReadsTheTruncatedAddress) {
+  ramimage.fill(0);
+  ramimage[0] = 7;
+  ramimage[50730] = 1;
+  ramimage[65535] = 9;
+  EXPECT_EQ(peek(50730.9), 1);
+  EXPECT_EQ(peek(0), 7);
+  EXPECT_EQ(peek(-0.5), 7) << "truncated toward zero";
+  EXPECT_EQ(peek(65535.99), 9);
+  for (double bad : {65536.0, -1.0, 1e300, std::nan("")}) EXPECT_THROW(peek(bad), std::runtime_error) << bad;
+}
+
+TEST(RamImage, LoadsWhatTheFileHas) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+  };
+  const Case cases[] = {{"empty", 0}, {"short", 100}, {"exact", 65536}, {"long", 70000}};
+  for (const auto& c : cases) {
+    testsupport::freshworkdir();
+    std::string bytes(c.size, '\0');
+    for (std::size_t i = 0; i < c.size; ++i) bytes[i] = char(i * 7 + 3);
+    writefile("ram.dat", bytes);
+    ramimage.fill(0);
+    loadramimage();
+    for (std::size_t i = 0; i < ramsize; ++i) {
+      std::uint8_t want = i < c.size ? std::uint8_t(i * 7 + 3) : 0;
+      if (ramimage[i] != want) {
+        ADD_FAILURE() << c.name << ": address " << i;
+        break;
+      }
+    }
+    saveramimage();
+    std::string saved = readfile("ram.dat");
+    ASSERT_EQ(saved.size(), ramsize) << c.name;
+    EXPECT_EQ(saved.substr(0, std::min(c.size, ramsize)), bytes.substr(0, std::min(c.size, ramsize)))
+        << c.name;
+  }
+}
+
+TEST(RamImage, MissingFileLeavesTheImage) {
+  testsupport::freshworkdir();
+  ramimage.fill(5);
+  loadramimage();
+  EXPECT_EQ(ramimage[123], 5);
+}
+
+TEST(RamImage, UnreadableFileIsAnError) {
+  testsupport::freshworkdir();
+  ::mkdir("ram.dat", 0755);
+  try {
+    loadramimage();
+    FAIL() << "expected an error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("ram.dat"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(saveramimage(), std::runtime_error) << "cannot replace a folder";
+}
+
+TEST(ReturnStack, LastPushedFirstPopped) {
+  clearstack();
+  pushlabel(5);
+  pushlabel(11);
+  EXPECT_EQ(poplabel(), 11);
+  EXPECT_EQ(poplabel(), 5);
+  EXPECT_THROW(poplabel(), std::runtime_error);
+  pushlabel(1);
+  clearstack();
+  EXPECT_TRUE(returnstack.empty());
+}
