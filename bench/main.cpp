@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return benchstartupchild(argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("ALSOFT_DRIVERS", "null", 0);
+  if (!std::getenv("XDG_RUNTIME_DIR")) {
+    std::string run = (std::filesystem::temp_directory_path() / "zelkra-bench-run-XXXXXX").string();
+    if (::mkdtemp(run.data())) ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  }
 
   benchtable table;
   benchstartup(table);
