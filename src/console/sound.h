@@ -14,14 +14,22 @@ extern bool soundwaiting;                // a SOUND is waiting for its duration
 // When none is set, the sound module makes one of its own.
 extern QTimer* soundtimer;
 
+// SOUND: plays the tones (Hz) together from wave set waveset for duration
+// ms, handling window events meanwhile. Returns at once, remembering
+// nothing, when the device sounds are off. Throws std::runtime_error
+// "Wave '<name>' not found" when the bank lacks a wave; without a sound
+// device or bank it is silent but still takes its time.
 void playtones(const std::vector<double>& tones, double duration, double waveset);
+// Play the wave "beep" or "click<n>" once and return when it has ended,
+// without handling window events.
 void playbeep();
 void playclick(double n);
 
 // Start-up: create and open the sound device and attach a wave bank to it.
+// Throws std::runtime_error when there is no sound device.
 void opensounddevice();
 // Start-up: load sounds.dat into the wave bank; a missing file ends the
-// application after its message.
+// application after its message, a damaged one throws std::runtime_error.
 void loadwavebank();
 // Exit paths: free the wave bank and the device, ignoring every error.
 void freesoundobjects();

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "platform/voiceengine.h"
+
 extern bool voiceready;      // the engine of the current kind can speak
 extern bool sapi4speaking;   // the voice engine is playing audio
 extern bool sapi5speaking;   // a system-voice utterance is under way
@@ -12,3 +14,19 @@ void speaknowait(const std::string& text);
 void speakkey(const std::string& text);
 void stopspeech();
 bool iscapital(unsigned char ch);
+
+// The spoken name of a key: the name in the first keynames slot whose code
+// is ch; a character without a slot is spoken as itself.
+std::string keyname(unsigned char ch);
+
+// The voice engine's notifications: audio output started and ended.
+class TTTSNotifySink final : public voicenotifysink {
+ public:
+  void audiostart() override;
+  void audiostop() override;
+};
+extern TTTSNotifySink notifysink;
+
+// The system voice's events.
+void voice5StartStream();
+void voice5EndStream();

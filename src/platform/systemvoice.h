@@ -1,0 +1,37 @@
+// The system voice: the desktop's speech service with its own voice and
+// settings. Speaking is queued and returns at once; each utterance, also one
+// dropped by a purge, reports its start and its end on the UI thread.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+// Flags of speak.
+inline constexpr int svsflagsasync = 1;
+inline constexpr int svsfpurgebeforespeak = 2;
+inline constexpr int svsfisxml = 8;
+
+class systemvoice {
+ public:
+  virtual ~systemvoice() = default;
+  // Connects in the background and returns at once; a failure here is kept
+  // quiet and the connection is tried again when there is something to say.
+  virtual void connect() = 0;
+  // Windows-1250 text, SSML with svsfisxml. With svsfpurgebeforespeak
+  // everything queued or speaking is dropped first; an empty text then says
+  // nothing more.
+  virtual void speak(const std::string& text, int flags) = 0;
+
+  // Called on the UI thread.
+  std::function<void()> startstream;
+  std::function<void()> endstream;
+};
+
+// The system voice on speech-dispatcher. A service that is missing, dies or
+// stops answering for 2 s fails the call: every utterance ends and the
+// failure is shown once, until a later call succeeds. An utterance whose end
+// never comes ends after a bound from its length.
+std::unique_ptr<systemvoice> createspeechdispatchervoice();
+
+// Whether the client library may start the service (tests run their own).
+extern bool systemvoiceautospawn;

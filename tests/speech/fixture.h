@@ -1,0 +1,39 @@
+// A voice dialog over the recording stand-ins, in a fresh working folder.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "braille/keynames.h"
+#include "platform/profile.h"
+#include "platform/ui.h"
+#include "speech/Unit4.h"
+#include "speech/engines.h"
+#include "speech/speechfront.h"
+#include "standins.h"
+#include "support/testsupport.h"
+
+class speechfixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::freshworkdir();
+    standins::holds = false;
+    standins::pitchmissing = false;
+    standins::voicenames = {"Anna", "Jakub", "Petr"};
+    makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
+    makesystemvoice = [] { return std::make_unique<standins::voice>(); };
+    sapi4startup();
+    voiceready = sapi4speaking = sapi5speaking = false;
+    keynames = {};
+    keynames[0] = {'A', "velké a"};
+    keynames[1] = {'a', "a"};
+    keynames[2] = {'<', "<say-as interpret-as=\"characters\">&lt;</say-as>"};
+    delete Form4;
+    voice5.reset();
+    new TForm4;
+    standins::take();
+  }
+  void TearDown() override {
+    processmessages();
+    standins::take();
+  }
+};

@@ -1,0 +1,111 @@
+// Recording stand-ins for the two engines: they log what the application
+// asks of them and report the start and end of speech on the UI thread.
+#pragma once
+#include <QCoreApplication>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/systemvoice.h"
+#include "platform/voiceengine.h"
+
+namespace standins {
+
+inline std::vector<std::string> said;  // "text:...", "reset", "inject:...", "select:...", "speak:...:flags"
+
+inline void later(std::function<void()> f) {
+  QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
+}
+
+struct attributes : voiceattributes {
+  bool pitchmissing = false;
+  std::uint32_t speed = 175;
+  std::uint16_t pitch = 50;
+  std::uint32_t volume = 0xFFFFFFFF;
+  attribresult speedget(std::uint32_t& v) override { v = speed; return attribresult::ok; }
+  attribresult speedset(std::uint32_t v) override { speed = std::clamp<std::uint32_t>(v, 80, 450); return attribresult::ok; }
+  attribresult pitchget(std::uint16_t& v) override {
+    v = pitch;
+    return pitchmissing ? attribresult::notimplemented : attribresult::ok;
+  }
+  attribresult pitchset(std::uint16_t v) override {
+    if (pitchmissing) return attribresult::notimplemented;
+    pitch = std::min<std::uint16_t>(v, 99);
+    return attribresult::ok;
+  }
+  attribresult volumeget(std::uint32_t& v) override { v = volume; return attribresult::ok; }
+  attribresult volumeset(std::uint32_t v) override { volume = v; return attribresult::ok; }
+};
+
+// holds: speech goes on until reset (a long sentence).
+inline bool holds = false;
+inline bool pitchmissing = false;
+
+struct engine : voiceengine {
+  standins::attributes attrs;
+  voicenotifysink* sink = nullptr;
+  bool playing = false;
+  engine() { attrs.pitchmissing = pitchmissing; }
+  void textdata(const std::string& text) override {
+    said.push_back("text:" + text);
+    if (!playing) {
+      playing = true;
+      auto* s = sink;
+      later([s] { if (s) s->audiostart(); });
+    }
+    if (!holds) stop();
+  }
+  void stop() {
+    playing = false;
+    auto* s = sink;
+    later([s] { if (s) s->audiostop(); });
+  }
+  void audioreset() override {
+    said.push_back("reset");
+    if (playing) stop();
+  }
+  void inject(const std::string& tag) override { said.push_back("inject:" + tag); }
+  voiceattributes* attributes() override { return &attrs; }
+  void registersink(voicenotifysink* s) override { sink = s; }
+  void unregistersink() override { sink = nullptr; }
+};
+
+inline std::vector<std::string> voicenames = {"Anna", "Jakub", "Petr"};
+
+struct enumerator : voiceenumerator {
+  std::vector<voicemode> modes() override {
+    std::vector<voicemode> out;
+    for (const auto& n : voicenames) out.push_back({"id-" + n, n});
+    return out;
+  }
+  std::unique_ptr<voiceengine> select(const voicemode& mode) override {
+    said.push_back("select:" + mode.name);
+    return std::make_unique<engine>();
+  }
+};
+
+struct voice : systemvoice {
+  int pending = 0;
+  void connect() override { said.push_back("connect"); }
+  void speak(const std::string& text, int flags) override {
+    said.push_back("speak:" + text + ":" + std::to_string(flags));
+    if (flags & svsfpurgebeforespeak) {
+      for (; pending > 0; --pending) later([this] { endstream(); });
+      if (text.empty()) return;
+    }
+    later([this] { startstream(); });
+    if (holds)
+      ++pending;
+    else
+      later([this] { endstream(); });
+  }
+};
+
+// Everything said since the last call.
+inline std::vector<std::string> take() {
+  std::vector<std::string> out;
+  out.swap(said);
+  return out;
+}
+
+}  // namespace standins

@@ -1,0 +1,122 @@
+// The system voice against a private speech-dispatcher that speaks with
+// espeak-ng into libao's null driver.
+#include <QTimer>
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+pid_t server = 0;
+
+void startserver() {
+  std::string root = fs::path(testsupport::workdir()).parent_path().string();
+  std::string conf = root + "/speechd-conf";
+  fs::remove_all(conf);
+  fs::create_directories(conf);
+  fs::copy(std::string(ZELKRA_SPEECHD_CONF) + "/speechd.conf", conf + "/speechd.conf");
+  fs::copy("/etc/speech-dispatcher/modules", conf + "/modules", fs::copy_options::recursive);
+  fs::copy("/etc/speech-dispatcher/clients", conf + "/clients", fs::copy_options::recursive);
+  testsupport::writefile(std::string(std::getenv("HOME")) + "/.libao", "default_driver=null\n");
+  std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/sd.sock";
+  fs::remove(socket);
+  ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
+  const char* argv[] = {"speech-dispatcher", "-s", "-t", "0", "-c", "unix_socket", "-S",
+                        socket.c_str(), "-C", conf.c_str(), nullptr};
+  ASSERT_EQ(posix_spawnp(&server, "speech-dispatcher", nullptr, nullptr,
+                         const_cast<char**>(argv), environ),
+            0);
+  for (int i = 0; i < 500 && !fs::exists(socket); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(socket));
+}
+
+void stopserver() {
+  if (server <= 0) return;
+  ::kill(server, SIGKILL);
+  ::waitpid(server, nullptr, 0);
+  server = 0;
+}
+
+// A timer that goes with the test that set it.
+std::unique_ptr<QTimer> after(int ms, std::function<void()> f) {
+  auto t = std::make_unique<QTimer>();
+  t->setSingleShot(true);
+  QObject::connect(t.get(), &QTimer::timeout, f);
+  t->start(ms);
+  return t;
+}
+
+}  // namespace
+
+class systemvoice_real : public speechfixture {
+ protected:
+  static void SetUpTestSuite() { systemvoiceautospawn = false; }
+  static void TearDownTestSuite() { stopserver(); }
+  void SetUp() override {
+    speechfixture::SetUp();
+    if (server == 0) startserver();
+    makesystemvoice = createspeechdispatchervoice;
+    voice5.reset();
+    connectsystemvoice();
+    sapi5 = true;
+    voiceready = true;
+  }
+};
+
+// First, while nothing of an earlier test can still be arriving.
+TEST_F(systemvoice_real, aservicethatdiesmidsentenceendsthewaitandistoldonce) {
+  std::string longtext;
+  while (longtext.size() < 20000)
+    longtext += testsupport::cp("Tato věta nedozní, protože hlasová služba uprostřed skončí. ");
+  auto kill = after(300, [] { stopserver(); });
+  speakwait(longtext);
+  EXPECT_FALSE(sapi5speaking);
+  processmessages();
+  ASSERT_EQ(testsupport::messages.size(), 1u);
+  // Still missing: the next text fails too, ends its wait and says nothing more.
+  speakwait("znovu");
+  EXPECT_FALSE(sapi5speaking);
+  bool waiting = true;
+  auto late = after(2500, [&waiting] { waiting = false; });  // a late failure would show by now
+  waitwhile(waiting);
+  EXPECT_EQ(testsupport::messages.size(), 1u);
+}
+
+TEST_F(systemvoice_real, sentencesandkeynamesarespokenandapurgeendsthewait) {
+  speakwait(testsupport::cp("Dobrý den."));
+  EXPECT_FALSE(sapi5speaking);
+  keynames[1] = {'a', "<say-as interpret-as=\"characters\">a</say-as>"};
+  auto key = after(300, [] {
+    stopspeech();
+    speakkey("a");
+  });
+  speakwait(testsupport::cp("Toto je dlouhá věta, kterou stisk klávesy přeruší dřív, než dozní do konce."));
+  EXPECT_FALSE(sapi5speaking);
+  speakwait("konec");
+  EXPECT_FALSE(sapi5speaking);
+  EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
+}
+
+TEST_F(systemvoice_real, malformedmarkupandbigtextsendcleanly) {
+  keynames[1] = {'b', "<say-as interpret-as=\"characters\">b</say"};
+  keynames[2] = {'c', "<<&>"};
+  speakkey("b");
+  speakkey("c");
+  speakwait("konec");
+  EXPECT_FALSE(sapi5speaking);
+  std::string big;
+  for (int i = 0; big.size() < 100 * 1024; ++i) big += char(1 + i % 255);
+  auto key = after(500, [] { stopspeech(); });
+  speakwait(big);
+  EXPECT_FALSE(sapi5speaking);
+  speakwait("konec");
+  EXPECT_FALSE(sapi5speaking);
+}

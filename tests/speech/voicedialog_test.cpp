@@ -1,0 +1,176 @@
+// The voice settings dialog driven by keys over the recording stand-ins:
+// what it says and in which order, what it saves and which voice it selects.
+#include <QListWidget>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include "app/texts.h"
+#include "fixture.h"
+#include "platform/profile.h"
+#include "platform/ui.h"
+
+using strings = std::vector<std::string>;
+
+namespace {
+
+// Runs steps once the dialog has introduced itself.
+void whenannounced(std::function<void()> steps) {
+  QTimer::singleShot(5, [steps] {
+    if (Form4->isVisible() && voicedlgactivated)
+      steps();
+    else
+      whenannounced(steps);
+  });
+}
+
+void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+
+strings without(const strings& all, const std::string& prefix) {
+  strings out;
+  for (const auto& s : all)
+    if (s.rfind(prefix, 0) != 0) out.push_back(s);
+  return out;
+}
+
+}  // namespace
+
+class voicedialog : public speechfixture {
+ protected:
+  void SetUp() override {
+    speechfixture::SetUp();
+    mainwindowcaption = "zelkra - Zelkra";
+    voiceallowed = true;
+  }
+  std::string text(int n) { return "text:" + loadtext(n); }
+};
+
+TEST_F(voicedialog, firstopeningselectsandsavesjakubthenannouncesthedialog) {
+  whenannounced([] { key(Qt::Key_Escape); });
+  Voicesubmenucommand();
+  strings all = standins::take();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.front(), "select:Jakub");
+  strings spoken;
+  for (const auto& s : all)
+    if (s.rfind("text:", 0) == 0) spoken.push_back(s);
+  EXPECT_EQ(spoken, (strings{text(11), "text:" + loadtext(12) + " Jakub", "text:zelkra - Zelkra"}));
+  EXPECT_EQ(readprofilestring(settingsfile, "Voice", "person", ""), "Jakub");
+  EXPECT_EQ(readprofileinteger(settingsfile, "Voice", "speed", 0), 175);
+  EXPECT_EQ(readprofileinteger(settingsfile, "Voice", "volume", 0), 255);
+}
+
+TEST_F(voicedialog, preselectionisjakubexactlyorelsethefirstvoice) {
+  struct Case {
+    strings names;
+    int row;
+  } cases[] = {{{"Anna", "Jakub", "Petr"}, 1}, {{"Anna", "jakub"}, 0}, {{"Jakub"}, 0}, {{}, -1}};
+  for (const Case& c : cases) {
+    standins::voicenames = c.names;
+    sapi4startup();
+    fillvoicelist();
+    fillvoicelist();  // refilled without duplicates
+    EXPECT_EQ(Form4->voicelist->count(), int(c.names.size()));
+    EXPECT_EQ(Form4->voicelist->currentRow(), c.row);
+    EXPECT_EQ(selectedmode.has_value(), c.row >= 0);
+  }
+}
+
+TEST_F(voicedialog, trackbarkeyssendtheirtagandspeakthenewvalue) {
+  selectvoice();
+  standins::take();
+  whenannounced([] {
+    key(Qt::Key_Tab);    // pitch
+    key(Qt::Key_Tab);    // speed
+    key(Qt::Key_Right);
+    key(Qt::Key_Tab);    // volume
+    key(Qt::Key_Escape);
+  });
+  Voicesubmenucommand();
+  strings all = standins::take();
+  auto from = std::find(all.begin(), all.end(), "text:" + loadtext(13) + " 50");
+  ASSERT_NE(from, all.end());
+  strings rest(from, all.end());
+  EXPECT_EQ(rest, (strings{"text:" + loadtext(13) + " 50", "reset", "text:" + loadtext(14) + " 175",
+                           "reset", "inject:\\Spd=176\\", "text:176", "reset",
+                           "text:" + loadtext(15) + " 255", "text:zelkra - Zelkra"}));
+}
+
+TEST_F(voicedialog, escapekeepstheoldvoiceandokchoosesthenewone) {
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Escape");
+    SetUp();
+    selectvoice();
+    savevoicesettings();
+    standins::take();
+    whenannounced([ok] {
+      Form4->voicelist->setFocus();
+      key(Qt::Key_Down);
+      key(ok ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    Voicesubmenucommand();
+    strings all = standins::take();
+    std::string expectedvoice = ok ? "Petr" : "Jakub";
+    EXPECT_EQ(readprofilestring(settingsfile, "Voice", "person", ""), expectedvoice);
+    strings selections;
+    for (const auto& s : all)
+      if (s.rfind("select:", 0) == 0) selections.push_back(s);
+    EXPECT_EQ(selections.back(), "select:" + expectedvoice);
+    EXPECT_EQ(all.back(), ok ? text(19) : "text:zelkra - Zelkra");
+    EXPECT_NE(std::find(all.begin(), all.end(), "text:Petr"), all.end());  // the item is read out
+  }
+}
+
+TEST_F(voicedialog, savedsettingsareappliedinorderandmatchthevoicewithoutcase) {
+  writeprofilestring(settingsfile, "Voice", "person", "PETR");
+  writeprofileinteger(settingsfile, "Voice", "pitch", 20);
+  writeprofileinteger(settingsfile, "Voice", "speed", 300);
+  writeprofileinteger(settingsfile, "Voice", "volume", 200);
+  loadvoicesettings();
+  strings all = without(standins::take(), "reset");
+  EXPECT_EQ(Form4->voicelist->currentItem()->text(), "Petr");
+  ASSERT_GE(all.size(), 3u);
+  strings last(all.end() - 3, all.end());
+  EXPECT_EQ(last, (strings{"inject:\\Pit=20\\", "inject:\\Spd=300\\", "inject:\\Vol=51200\\"}));
+}
+
+TEST_F(voicedialog, theattributethatisnotimplementedkeepsitstrackbar) {
+  Form4->pitchtb->setRange(0, 10);
+  Form4->pitchtb->setValue(7);
+  standins::pitchmissing = true;
+  selectvoice();
+  EXPECT_EQ(Form4->pitchtb->minimum(), 0);
+  EXPECT_EQ(Form4->pitchtb->maximum(), 10);
+  EXPECT_EQ(Form4->pitchtb->value(), 7);
+  EXPECT_TRUE(Form4->pitchtb->isEnabled());
+  EXPECT_EQ(Form4->speedtb->minimum(), 80);
+  EXPECT_EQ(Form4->speedtb->maximum(), 450);
+  EXPECT_EQ(Form4->speedtb->tickInterval(), 37);
+  EXPECT_EQ(Form4->volumetb->maximum(), 255);
+  EXPECT_EQ(Form4->volumetb->value(), 255);
+}
+
+TEST_F(voicedialog, trackbartagsareprefixvalueandbackslash) {
+  EXPECT_EQ(trackbartag(*Form4, Form4->speedtb, 120), "\\Spd=120\\");
+  EXPECT_EQ(trackbartag(*Form4, Form4->pitchtb, 0), "\\Pit=0\\");
+  EXPECT_EQ(trackbartag(*Form4, Form4->volumetb, 200), "\\Vol=51200\\");
+  EXPECT_EQ(trackbartag(*Form4, Form4->volumetb, 255), "\\Vol=65280\\");
+}
+
+TEST_F(voicedialog, voicenotallowedshowsthemessageonly) {
+  voiceallowed = false;
+  Voicesubmenucommand();
+  EXPECT_EQ(testsupport::messages, strings{loadtext(18)});
+  EXPECT_EQ(standins::take(), strings{});
+}
+
+TEST_F(voicedialog, astoredvoicethatisnotinstalledendstheapplication) {
+  writeprofilestring(settingsfile, "Voice", "person", "Zdenek");
+  EXPECT_EXIT(
+      {
+        messageboxhook = [](const std::string& m) { fprintf(stderr, "message: %s\n", m.c_str()); };
+        loadvoicesettings();
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "Zdenek");
+}
