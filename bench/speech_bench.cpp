@@ -1,3 +1,185 @@
-#include "bench.h"
+// Speech latency of both engines: a key press (modelled as stopspeech and
+// speakkey on the UI thread, as the key handler does) to the first speech
+// sample handed to the sound device and to playback heard, and a key press
+// in a long sentence to silence.
+#include <AL/alc.h>
 
-void benchspeech(benchtable&) {}
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "app/settings.h"
+#include "bench.h"
+#include "braille/keynames.h"
+#include "console/sound.h"
+#include "platform/speechaudio.h"
+#include "platform/ui.h"
+#include "speech/Unit4.h"
+#include "speech/engines.h"
+#include "speech/speechfront.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int rounds = 50;
+const char* longsentence =
+    "Toto je dlouha veta, kterou by hlas cetl nekolik sekund, kdyby ji nikdo neprerusil klavesou.";
+
+double ms(std::int64_t ns) { return double(ns) / 1e6; }
+
+struct stats {
+  std::vector<double> v;
+  double at(double q) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
+  }
+};
+
+// Processes messages until done() or a bound passes; false on the bound.
+bool pumpuntil(const std::function<bool()>& done, int bound_ms = 3000) {
+  auto end = speechclockns() + std::int64_t(bound_ms) * 1000000;
+  while (!done()) {
+    if (speechclockns() > end) return false;
+    processmessages();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return true;
+}
+
+void row(benchtable& t, const std::string& what, stats s, double target_p95) {
+  char buf[80];
+  double med = s.at(0.5), p95 = s.at(0.95);
+  std::snprintf(buf, sizeof buf, "median %.2f ms, p95 %.2f ms (n=%zu)", med, p95, s.v.size());
+  std::string target;
+  if (target_p95 > 0) {
+    char tb[32];
+    std::snprintf(tb, sizeof tb, "p95 <= %.0f ms", target_p95);
+    target = tb;
+  }
+  t.push_back({what, buf, target, target_p95 <= 0 || (p95 >= 0 && p95 <= target_p95)});
+}
+
+void benchvoiceengine(benchtable& table) {
+  sapi5 = false;
+  voiceallowed = true;
+  makevoiceenumerator = createespeakvoices;
+  sapi4startup();
+  if (!voiceenumeratorexists()) {
+    table.push_back({"voice engine", "espeak-ng not available", "", false});
+    return;
+  }
+  fillvoicelist();
+  selectvoice();
+  stats first, heard, silence;
+  for (int i = 0; i < rounds; ++i) {
+    auto t0 = speechclockns();
+    stopspeech();
+    speakkey("a");
+    auto f = speechaudiotimestamps.firstsample.load();
+    if (f > t0) first.v.push_back(ms(f - t0));
+    auto h = speechaudiotimestamps.audible.load();
+    if (h > t0) heard.v.push_back(ms(h - t0));
+  }
+  for (int i = 0; i < rounds; ++i) {
+    auto start = speechclockns();
+    speaknowait(longsentence);
+    if (!pumpuntil([&] { return speechaudiotimestamps.audible.load() > start && sapi4speaking; }))
+      continue;
+    auto t0 = speechclockns();
+    stopspeech();
+    if (pumpuntil([&] { return speechaudiotimestamps.silenced.load() > t0; }))
+      silence.v.push_back(ms(speechaudiotimestamps.silenced.load() - t0));
+    waitwhile(sapi4speaking);
+  }
+  row(table, "voice engine: key -> first sample to device", first, 2);
+  row(table, "voice engine: key -> playback heard", heard, 10);
+  row(table, "voice engine: key in sentence -> silenced", silence, 5);
+}
+
+void benchsystemvoice(benchtable& table) {
+  namespace fs = std::filesystem;
+  std::string conf = (fs::temp_directory_path() / "zelkra-bench-speechd").string();
+  fs::remove_all(conf);
+  fs::create_directories(conf);
+  fs::path here = fs::path(__FILE__).parent_path();
+  std::error_code ec;
+  fs::copy(here / "../tests/speech/speechd/speechd.conf", conf + "/speechd.conf", ec);
+  fs::copy("/etc/speech-dispatcher/modules", conf + "/modules", fs::copy_options::recursive, ec);
+  fs::copy("/etc/speech-dispatcher/clients", conf + "/clients", fs::copy_options::recursive, ec);
+  std::string home = conf + "/home";
+  fs::create_directories(home);
+  std::FILE* ao = std::fopen((home + "/.libao").c_str(), "w");
+  if (ao) {
+    std::fputs("default_driver=null\n", ao);
+    std::fclose(ao);
+  }
+  std::string socket = conf + "/sd.sock";
+  std::string homeenv = "HOME=" + home;
+  std::vector<std::string> envs = {homeenv, "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const char* argv[] = {"speech-dispatcher", "-s", "-t", "0", "-c", "unix_socket", "-S",
+                        socket.c_str(), "-C", conf.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "speech-dispatcher", nullptr, nullptr, const_cast<char**>(argv),
+                   envp.data()) != 0) {
+    table.push_back({"system voice", "speech-dispatcher cannot start", "", true});
+    return;
+  }
+  for (int i = 0; i < 500 && !fs::exists(socket); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
+  systemvoiceautospawn = false;
+  voice5.reset();
+  connectsystemvoice();
+  sapi5 = true;
+  voiceready = true;
+  speakwait("start");
+  stats begin, silence;
+  for (int i = 0; i < rounds; ++i) {
+    auto t0 = speechclockns();
+    stopspeech();
+    sapi5speaking = false;
+    speakkey("a");
+    if (pumpuntil([] { return sapi5speaking; })) begin.v.push_back(ms(speechclockns() - t0));
+    pumpuntil([] { return !sapi5speaking; });
+  }
+  for (int i = 0; i < rounds; ++i) {
+    sapi5speaking = false;
+    speaknowait(longsentence);
+    if (!pumpuntil([] { return sapi5speaking; })) continue;
+    auto t0 = speechclockns();
+    stopspeech();
+    if (pumpuntil([] { return !sapi5speaking; })) silence.v.push_back(ms(speechclockns() - t0));
+  }
+  row(table, "system voice: key -> speech begun (service)", begin, 0);
+  row(table, "system voice: key in sentence -> stopped", silence, 0);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  fs::remove_all(conf, ec);
+  sapi5 = false;
+}
+
+}  // namespace
+
+void benchspeech(benchtable& table) {
+  if (alcGetCurrentContext() == nullptr) {
+    try {
+      opensounddevice();
+    } catch (const std::exception&) {
+    }
+  }
+  systemvoiceautospawn = false;  // the system voice runs on a private service below
+  if (Form4 == nullptr) new TForm4;
+  keynames[0] = {'a', "a"};
+  benchvoiceengine(table);
+  benchsystemvoice(table);
+}

@@ -7,6 +7,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -43,9 +44,13 @@ LPALCDEVICERESUMESOFT resumedevice = nullptr;
 std::mutex capturelock;
 std::vector<float> capture;
 
+// Sleeping: guarded by statelock, since hold() and release() may come from a
+// synthesis thread. The timers live on the UI thread.
+std::mutex statelock;
 bool asleep = false;
 int holds = 0;
 QTimer* idletimer = nullptr;
+QTimer* watchtimer = nullptr;
 
 std::vector<std::unique_ptr<wave>> waves;
 std::map<std::string, wave*, std::less<>> wavesbyname;
@@ -85,33 +90,71 @@ void forgetconfig() {
   configpath.clear();
 }
 
-void awake() {
-  if (idletimer) idletimer->stop();
+// Any source of the context playing, the bank's or another module's (the
+// speech stream): OpenAL Soft numbers sources from 1 in the order made.
+bool anysourceplaying() {
+  for (ALuint id = 1; id <= 1024; ++id) {
+    if (!alIsSource(id)) continue;
+    ALint state = AL_STOPPED;
+    alGetSourcei(id, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) return true;
+  }
+  return false;
+}
+
+void resumelocked() {
   if (asleep && resumedevice) resumedevice(device);
   asleep = false;
 }
 
-bool anywaveplaying() {
-  return std::any_of(waves.begin(), waves.end(), [](const auto& w) { return w->playing(); });
+void sleepifidle();
+
+void maketimers() {
+  if (idletimer || !QCoreApplication::instance()) return;
+  idletimer = new QTimer();
+  idletimer->setSingleShot(true);
+  QObject::connect(idletimer, &QTimer::timeout, [] { sleepifidle(); });
+  // A module that starts a source of its own on the sleeping device without
+  // hold() is woken within this period rather than never.
+  watchtimer = new QTimer();
+  watchtimer->setInterval(50);
+  QObject::connect(watchtimer, &QTimer::timeout, [] {
+    if (!anysourceplaying()) return;
+    watchtimer->stop();
+    {
+      std::lock_guard lock(statelock);
+      resumelocked();
+    }
+    idletimer->start(idlesleep_ms);
+  });
+}
+
+// UI thread only.
+void awake() {
+  if (idletimer) idletimer->stop();
+  if (watchtimer) watchtimer->stop();
+  std::lock_guard lock(statelock);
+  resumelocked();
 }
 
 void sleepifidle() {
-  if (!device || loopback || !pausedevice || asleep) return;
-  if (holds > 0 || anywaveplaying()) {
+  // Without an event loop nothing could wake the device again.
+  if (!device || loopback || !pausedevice || !QCoreApplication::instance()) return;
+  maketimers();
+  std::lock_guard lock(statelock);
+  if (asleep) return;
+  if (holds > 0 || anysourceplaying()) {
     if (idletimer) idletimer->start(idlesleep_ms);
     return;
   }
   pausedevice(device);
   asleep = true;
+  if (watchtimer) watchtimer->start();
 }
 
 void scheduleidle() {
-  if (loopback || !pausedevice) return;
-  if (!idletimer && QCoreApplication::instance()) {
-    idletimer = new QTimer();
-    idletimer->setSingleShot(true);
-    QObject::connect(idletimer, &QTimer::timeout, [] { sleepifidle(); });
-  }
+  if (!device || loopback || !pausedevice) return;
+  maketimers();
   if (idletimer) idletimer->start(idlesleep_ms);
 }
 
@@ -179,8 +222,10 @@ void open() {
     resumedevice = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(d, "alcDeviceResumeSOFT"));
   }
   if (!pausedevice || !resumedevice) pausedevice = nullptr, resumedevice = nullptr;
-  asleep = false;
-  holds = 0;
+  {
+    std::lock_guard lock(statelock);
+    asleep = false;
+  }
   sleepifidle();
 }
 
@@ -208,8 +253,10 @@ void openloopback(int rate_hz) {
   device = d;
   context = c;
   loopback = true;
-  asleep = false;
-  holds = 0;
+  {
+    std::lock_guard lock(statelock);
+    asleep = false;
+  }
   std::lock_guard lock(capturelock);
   capture.clear();
 }
@@ -220,6 +267,7 @@ bool isloopback() { return context && loopback; }
 void close() {
   wavebank::clear();
   if (idletimer) idletimer->stop();
+  if (watchtimer) watchtimer->stop();
   if (context) {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
@@ -230,8 +278,8 @@ void close() {
   loopback = false;
   pausedevice = nullptr;
   resumedevice = nullptr;
+  std::lock_guard lock(statelock);
   asleep = false;
-  holds = 0;
 }
 
 std::vector<float> render(int frames) {
@@ -249,16 +297,28 @@ std::vector<float> takecapture() {
 }
 
 void hold() {
+  std::lock_guard lock(statelock);
   ++holds;
-  awake();
+  resumelocked();
 }
 
 void release() {
-  if (holds > 0) --holds;
-  scheduleidle();
+  {
+    std::lock_guard lock(statelock);
+    if (holds > 0) --holds;
+  }
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  if (QThread::currentThread() == app->thread())
+    scheduleidle();
+  else
+    QMetaObject::invokeMethod(app, [] { scheduleidle(); }, Qt::QueuedConnection);
 }
 
-bool sleeping() { return asleep; }
+bool sleeping() {
+  std::lock_guard lock(statelock);
+  return asleep;
+}
 
 }  // namespace sounddevice
 

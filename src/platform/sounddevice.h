@@ -32,10 +32,12 @@ std::vector<float> render(int frames);
 // Loopback only: everything rendered since the last call.
 std::vector<float> takecapture();
 
-// The default device sleeps (its mixer paused) when nothing of the bank has
-// played for a second, since a 0.67 ms update costs a few percent of a core
-// even when silent. Code that plays its own sources on the device holds it
-// awake meanwhile: hold() before playing, release() once drained.
+// The default device sleeps (its mixer paused) once no source of its context
+// has played for a second, since mixing every 0.67 ms costs a few percent of
+// a core even in silence. Code that plays sources of its own on the device
+// calls hold() before it starts playing and release() once it has drained
+// or been stopped; both may be called from any thread. A source started on
+// the sleeping device without hold() is noticed within 50 ms.
 void hold();
 void release();
 bool sleeping();

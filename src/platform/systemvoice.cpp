@@ -220,8 +220,10 @@ class dispatcher {
       if (mine == nullptr) {
         char* error = nullptr;
         bool alive = call(lock, mylink, c.quiet, [&] {
+          // Start-up only connects to a running service; starting one waits
+          // until there is something to say.
           mine = spd_open2("zelkra", "speech", nullptr, SPD_MODE_THREADED, nullptr,
-                           systemvoiceautospawn ? 1 : 0, &error);
+                           systemvoiceautospawn && !c.quiet ? 1 : 0, &error);
           if (mine != nullptr) {
             mine->callback_begin = &dispatcher::onevent;
             mine->callback_end = &dispatcher::onevent;

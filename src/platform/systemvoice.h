@@ -33,5 +33,6 @@ class systemvoice {
 // never comes ends after a bound from its length.
 std::unique_ptr<systemvoice> createspeechdispatchervoice();
 
-// Whether the client library may start the service (tests run their own).
+// Whether the client library may start the service when there is something
+// to say (never at start-up's connection; tests run their own service).
 extern bool systemvoiceautospawn;

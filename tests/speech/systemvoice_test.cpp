@@ -11,6 +11,9 @@
 
 extern char** environ;
 
+// libspeechd keeps a small glib allocation per connection that it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libspeechd.so\n"; }
+
 namespace {
 
 namespace fs = std::filesystem;
