@@ -94,7 +94,8 @@ TEST_F(MainWindow, StartsWithTitleMenusAndABlankScreen) {
   EXPECT_EQ(Form1->printmemo->document()->blockCount(), 24);
   EXPECT_TRUE(Form1->printmemo->isReadOnly());
   QFontMetrics fm(Form1->printmemo->font());
-  EXPECT_TRUE(QFontInfo(Form1->printmemo->font()).fixedPitch());
+  EXPECT_EQ(fm.horizontalAdvance(QString(80, 'i')), fm.horizontalAdvance(QString(80, 'M')))
+      << "a monospace font";
   EXPECT_GE(Form1->printmemo->viewport()->width(), fm.horizontalAdvance(QString(80, 'M')));
   EXPECT_GE(Form1->printmemo->viewport()->height(), fm.lineSpacing() * 24);
 
