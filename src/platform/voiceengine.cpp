@@ -215,7 +215,7 @@ class synththread {
       std::unique_lock lock(self->m);
       while (self->audio.aheadms(self->samplerate) > aheadlimit_ms &&
              self->generation.load() == self->synthgeneration) {
-        self->cv.wait_for(lock, std::chrono::milliseconds(20));
+        self->cv.wait_for(lock, std::chrono::microseconds(self->audio.audible() ? 20000 : 250));
       }
     }
     return self->generation.load() != self->synthgeneration ? 1 : 0;
