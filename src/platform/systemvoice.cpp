@@ -31,6 +31,7 @@ constexpr auto calltimeout = std::chrono::seconds(2);
 // After a purge the service reports each dropped message at once; this is
 // the longest it may take.
 constexpr auto purgebound = std::chrono::seconds(2);
+constexpr auto pinginterval = std::chrono::seconds(2);
 
 // A generous bound on speaking a text: far slower than any voice.
 steady::duration speakingbound(std::size_t bytes) {
@@ -59,7 +60,7 @@ void postfailure(const std::string& reason) {
 }
 
 struct command {
-  enum kind { connect, say, cancel } what = connect;
+  enum kind { connect, say, cancel, ping } what = connect;
   std::string utf8;
   bool ssml = false;
   std::uint64_t serial = 0;
@@ -274,6 +275,10 @@ class dispatcher {
           for (int type : seen->second) handle(c.serial, type);
           early.erase(seen);
         }
+      } else if (c.what == command::ping) {
+        char* module = nullptr;
+        if (!call(lock, mylink, false, [&] { module = spd_get_output_module(mine); })) break;
+        free(module);
       } else if (c.what == command::cancel) {
         if (!call(lock, mylink, false, [&] { spd_cancel(mine); })) break;
         auto bound = steady::now() + purgebound;
@@ -294,6 +299,21 @@ class dispatcher {
       auto next = now + std::chrono::hours(1);
       if (incall) next = std::min(next, callstart + calltimeout);
       for (const auto& [serial, u] : utts) next = std::min(next, u.deadline);
+      // A service that died may leave our socket open in its speech module, so
+      // the socket never hangs up: while speech is under way the service is
+      // asked something every few seconds, and a call gets 2 s to answer.
+      if (!utts.empty() && !incall && link == pinglink) {
+        if (now >= lastping + pinginterval) {
+          lastping = now;
+          command ping;
+          ping.what = command::ping;
+          commands.push_back(ping);
+          startworker();
+          cv.notify_all();
+        }
+        next = std::min(next, lastping + pinginterval);
+      }
+      pinglink = link;
       int fd = connfd;
       lock.unlock();
       auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
@@ -336,6 +356,8 @@ class dispatcher {
   bool failureshown = false;
   std::uint64_t serials = 0;
   int wakefd = -1;
+  steady::time_point lastping;
+  std::uint64_t pinglink = 0;
 };
 
 class speechdispatchervoice final : public systemvoice {

@@ -2,6 +2,7 @@
 // espeak-ng into libao's null driver.
 #include <QTimer>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,9 +34,18 @@ void startserver() {
   ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
   const char* argv[] = {"speech-dispatcher", "-s", "-t", "0", "-c", "unix_socket", "-S",
                         socket.c_str(), "-C", conf.c_str(), nullptr};
-  ASSERT_EQ(posix_spawnp(&server, "speech-dispatcher", nullptr, nullptr,
-                         const_cast<char**>(argv), environ),
-            0);
+  // Its output goes to a file: a pipe of the test runner kept open by the
+  // service's module would hold the run.
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  std::string log = root + "/speechd.log";
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  int spawned = posix_spawnp(&server, "speech-dispatcher", &files, nullptr,
+                             const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&files);
+  ASSERT_EQ(spawned, 0);
   for (int i = 0; i < 500 && !fs::exists(socket); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(socket));
