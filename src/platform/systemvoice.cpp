@@ -276,9 +276,16 @@ class dispatcher {
           early.erase(seen);
         }
       } else if (c.what == command::ping) {
-        char* module = nullptr;
-        if (!call(lock, mylink, false, [&] { module = spd_get_output_module(mine); })) break;
-        free(module);
+        // A question whose answer libspeechd checks before parsing: calls that
+        // parse a text answer (the output module's name) crash in this version
+        // when the service has just died and the answer is missing.
+        int answer = 0;
+        if (!call(lock, mylink, false, [&] { answer = spd_set_notification_on(mine, SPD_END); }))
+          break;
+        if (answer != 0) {
+          fail("The speech service has closed the connection.", false);
+          break;
+        }
       } else if (c.what == command::cancel) {
         if (!call(lock, mylink, false, [&] { spd_cancel(mine); })) break;
         auto bound = steady::now() + purgebound;

@@ -92,7 +92,16 @@ TEST_F(systemvoice_real, aservicethatdiesmidsentenceendsthewaitandistoldonce) {
   auto kill = after(300, [] { stopserver(); });
   speakwait(longtext);
   EXPECT_FALSE(sapi5speaking);
-  processmessages();
+  // The wait may end on the dying service's own last word before the lost
+  // connection is noticed: the user is told within a few seconds.
+  bool untold = testsupport::messages.empty();
+  auto give_up = after(6000, [&untold] { untold = false; });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&untold] {
+    if (!testsupport::messages.empty()) untold = false;
+  });
+  poll.start(20);
+  waitwhile(untold);
   ASSERT_EQ(testsupport::messages.size(), 1u);
   // Still missing: the next text fails too, ends its wait and says nothing more.
   speakwait("znovu");
