@@ -43,5 +43,8 @@ int main(int argc, char** argv) {
                 r.target.c_str(), r.target.empty() ? "" : (r.ok ? "yes" : "NO"));
     allok = allok && r.ok;
   }
-  return allok ? 0 : 1;
+  // The sound and speech threads are still about when the process ends:
+  // leave without running static destructors under them.
+  std::fflush(nullptr);
+  std::_Exit(allok ? 0 : 1);
 }

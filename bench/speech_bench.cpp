@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -129,8 +130,16 @@ void benchsystemvoice(benchtable& table) {
   const char* argv[] = {"speech-dispatcher", "-s", "-t", "0", "-c", "unix_socket", "-S",
                         socket.c_str(), "-C", conf.c_str(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "speech-dispatcher", nullptr, nullptr, const_cast<char**>(argv),
-                   envp.data()) != 0) {
+  // The service's own chatter goes to a log beside its configuration.
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, (conf + "/speechd.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  int spawned = posix_spawnp(&pid, "speech-dispatcher", &files, nullptr, const_cast<char**>(argv),
+                             envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) {
     table.push_back({"system voice", "speech-dispatcher cannot start", "", true});
     return;
   }
