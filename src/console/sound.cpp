@@ -83,6 +83,7 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
   }
 
   soundwaiting = true;
+  wavebank::startall(chord);
   // A SOUND that follows the full end of the previous one at once is timed
   // from that end, not from now: otherwise the timer's lateness (about a
   // tenth of a millisecond each) adds up over a run of short tones.
@@ -92,8 +93,6 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
   const auto end = begin + std::chrono::milliseconds(duration_ms);
   const auto left_us = std::chrono::duration_cast<std::chrono::microseconds>(end - now).count();
   const int interval_ms = static_cast<int>(std::max<long long>(0, (left_us + 500) / 1000));
-  // The waves stop at the end on their own; the timer ends the wait.
-  wavebank::startall(chord, end);
 
   QTimer* timer = durationtimer();
   timer->setTimerType(Qt::PreciseTimer);

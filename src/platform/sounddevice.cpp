@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -157,62 +156,6 @@ void scheduleidle() {
   if (!device || loopback || !pausedevice) return;
   maketimers();
   if (idletimer) idletimer->start(idlesleep_ms);
-}
-
-// Stops a chord at its deadline from a thread of its own. One deadline at a
-// time: every start or stop on the UI thread replaces or cancels it. Made
-// once and never destroyed, so that no thread is left to join at exit.
-class chordstopper {
- public:
-  void arm(std::vector<ALuint> ids, std::chrono::steady_clock::time_point at) {
-    std::lock_guard lock(m);
-    armedids = std::move(ids);
-    deadline = at;
-    armed = true;
-    if (!started) {
-      started = true;
-      std::thread([this] { run(); }).detach();
-    }
-    cv.notify_all();
-  }
-  void disarm() {
-    std::lock_guard lock(m);
-    armed = false;
-    cv.notify_all();
-  }
-
- private:
-  void run() {
-    std::unique_lock lock(m);
-    for (;;) {
-      if (!armed) {
-        cv.wait(lock);
-        continue;
-      }
-      if (std::chrono::steady_clock::now() < deadline) {
-        cv.wait_until(lock, deadline);
-        continue;
-      }
-      // Under the lock, so that the UI thread cannot start new waves on these
-      // sources between the test and the stop.
-      alSourceStopv(static_cast<ALsizei>(armedids.size()), armedids.data());
-      armed = false;
-    }
-  }
-
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<ALuint> armedids;
-  std::chrono::steady_clock::time_point deadline;
-  bool armed = false;
-  bool started = false;
-};
-
-bool stopontime = true;
-
-chordstopper& stopper() {
-  static chordstopper* s = new chordstopper;
-  return *s;
 }
 
 void requiredevice() {
@@ -479,23 +422,13 @@ std::vector<ALuint> sourcesof(const std::vector<wave*>& list) {
 }  // namespace
 
 void startall(const std::vector<wave*>& list) {
-  stopper().disarm();
   auto ids = sourcesof(list);
   if (ids.empty()) return;
   awake();
   alSourcePlayv(static_cast<ALsizei>(ids.size()), ids.data());
 }
 
-void startall(const std::vector<wave*>& list, std::chrono::steady_clock::time_point stopat) {
-  startall(list);
-  auto ids = sourcesof(list);
-  if (stopontime && !ids.empty()) stopper().arm(std::move(ids), stopat);
-}
-
-void setstopontime(bool on) { stopontime = on; }
-
 void stopall(const std::vector<wave*>& list) {
-  stopper().disarm();
   auto ids = sourcesof(list);
   if (ids.empty()) return;
   alSourceStopv(static_cast<ALsizei>(ids.size()), ids.data());
@@ -503,7 +436,6 @@ void stopall(const std::vector<wave*>& list) {
 }
 
 void clear() {
-  stopper().disarm();
   if (context)
     for (auto& w : waves) wavebankstate::free(*w);
   waves.clear();

@@ -4,7 +4,6 @@
 // One device at a time: either the default output device, or for tests and
 // the benchmark a loopback device rendered into memory on request.
 #pragma once
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -84,14 +83,6 @@ bool loaded();
 wave* find(const std::string& name);
 // Starts or stops these waves in one step of the mixer: they sound together.
 void startall(const std::vector<wave*>& waves);
-// The same, and a timing thread of the layer stops them at stopat unless
-// stopall or another start comes first: the mixer hears the end on time even
-// when the caller's event loop wakes late.
-void startall(const std::vector<wave*>& waves, std::chrono::steady_clock::time_point stopat);
-// Whether startall with a deadline arms the timing thread (on by default).
-// Tests that render a loopback device in their own time, not the clock's,
-// turn it off.
-void setstopontime(bool on);
 void stopall(const std::vector<wave*>& waves);
 void clear();
 

@@ -41,8 +41,6 @@ class Sound : public ::testing::Test {
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
     sounddevice::openloopback(rate_hz);
     loadwavebank();
-    // The samples are rendered when the wait ends, not as the clock runs.
-    wavebank::setstopontime(false);
     timer = new QTimer();
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, [this] {
@@ -61,7 +59,6 @@ class Sound : public ::testing::Test {
     soundtimer = nullptr;
     delete timer;
     freesoundobjects();
-    wavebank::setstopontime(true);
   }
   // What sounds once a SOUND has returned.
   std::vector<float> afterwards() { return sounddevice::render(4800); }
@@ -335,35 +332,6 @@ TEST(SoundDevice, PlaysOnTheDefaultDeviceAndSleepsWhenIdle) {
   EXPECT_TRUE(waitfor([] { return sounddevice::sleeping(); }));
   freesoundobjects();
   EXPECT_FALSE(sounddevice::isopen());
-}
-
-// The layer stops a chord at its deadline by itself, even while the caller
-// is not handling events, and a deadline never outlives its chord.
-TEST_F(Sound, ChordEndsAtItsDeadlineAndOnlyItsOwn) {
-  wavebank::setstopontime(true);
-  using std::chrono::milliseconds;
-  auto now = [] { return std::chrono::steady_clock::now(); };
-  std::vector<wave*> a{wavebank::find("snd11"), wavebank::find("snd21")};
-  std::vector<wave*> b{wavebank::find("snd33")};
-  for (wave* w : a) w->setlooped(true);
-  b[0]->setlooped(true);
-
-  wavebank::startall(a, now() + milliseconds(20));
-  EXPECT_TRUE(a[0]->playing() && a[1]->playing());
-  sleepms(300);  // no event is handled meanwhile
-  EXPECT_FALSE(a[0]->playing() || a[1]->playing());
-
-  // A chord stopped early (a key) and followed by another: the old deadline
-  // must not stop the new waves, nor a restart of the same ones.
-  wavebank::startall(a, now() + milliseconds(20));
-  wavebank::stopall(a);
-  wavebank::startall(b, now() + milliseconds(10000));
-  wavebank::startall(a);
-  sleepms(300);
-  EXPECT_TRUE(b[0]->playing());
-  EXPECT_TRUE(a[0]->playing());
-  wavebank::stopall(a);
-  wavebank::stopall(b);
 }
 
 }  // namespace
