@@ -5,13 +5,9 @@
 #include <AL/alc.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 #include "app/settings.h"
@@ -23,6 +19,7 @@
 #include "speech/Unit4.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
+#include "speechservice.h"
 
 extern char** environ;
 
@@ -106,46 +103,12 @@ void benchvoiceengine(benchtable& table) {
 
 void benchsystemvoice(benchtable& table) {
   namespace fs = std::filesystem;
-  std::string conf = (fs::temp_directory_path() / "zelkra-bench-speechd").string();
-  fs::remove_all(conf);
-  fs::create_directories(conf);
-  fs::path here = fs::path(__FILE__).parent_path();
-  std::error_code ec;
-  fs::copy(here / "../tests/speech/speechd/speechd.conf", conf + "/speechd.conf", ec);
-  fs::copy("/etc/speech-dispatcher/modules", conf + "/modules", fs::copy_options::recursive, ec);
-  fs::copy("/etc/speech-dispatcher/clients", conf + "/clients", fs::copy_options::recursive, ec);
-  std::string home = conf + "/home";
-  fs::create_directories(home);
-  std::FILE* ao = std::fopen((home + "/.libao").c_str(), "w");
-  if (ao) {
-    std::fputs("default_driver=null\n", ao);
-    std::fclose(ao);
-  }
-  std::string socket = conf + "/sd.sock";
-  std::string homeenv = "HOME=" + home;
-  std::vector<std::string> envs = {homeenv, "PATH=/usr/bin:/bin"};
-  std::vector<char*> envp;
-  for (auto& e : envs) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const char* argv[] = {"speech-dispatcher", "-s", "-t", "0", "-c", "unix_socket", "-S",
-                        socket.c_str(), "-C", conf.c_str(), nullptr};
-  pid_t pid = 0;
-  // The service's own chatter goes to a log beside its configuration.
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, (conf + "/speechd.log").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&files, 1, 2);
-  int spawned = posix_spawnp(&pid, "speech-dispatcher", &files, nullptr, const_cast<char**>(argv),
-                             envp.data());
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) {
+  std::string folder = (fs::temp_directory_path() / "zelkra-bench-speechd").string();
+  pid_t pid = startprivatespeechservice(folder, folder + "-home");
+  if (pid == 0) {
     table.push_back({"system voice", "speech-dispatcher cannot start", "", true});
     return;
   }
-  for (int i = 0; i < 500 && !fs::exists(socket); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
   systemvoiceautospawn = false;
   voice5.reset();
   connectsystemvoice();
@@ -171,9 +134,10 @@ void benchsystemvoice(benchtable& table) {
   }
   row(table, "system voice: key -> speech begun (service)", begin, 0);
   row(table, "system voice: key in sentence -> stopped", silence, 0);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  fs::remove_all(conf, ec);
+  stopprivatespeechservice(pid);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::remove_all(folder + "-home", ec);
   sapi5 = false;
 }
 

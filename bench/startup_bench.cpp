@@ -33,6 +33,10 @@ int benchstartupchild(int argc, char** argv) {
   if (argc < 4) return 2;
   long long started = std::atoll(argv[2]);
   ZelkraApplication app(argc, argv);
+  // A start-up message would wait for a user who is not there.
+  messageboxhook = [](const std::string& text) {
+    std::fprintf(stderr, "start-up message: %s\n", text.c_str());
+  };
   executablepath = (std::filesystem::path(benchbindir()) / "zelkra").string();
   settingsfile = "zelkra.ini";  // in the child's own temporary folder
   createwindows();

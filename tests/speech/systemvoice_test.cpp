@@ -1,16 +1,10 @@
 // The system voice against a private speech-dispatcher that speaks with
 // espeak-ng into libao's null driver.
 #include <QTimer>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 
 #include "fixture.h"
-
-extern char** environ;
+#include "speechservice.h"
 
 // libspeechd keeps a small glib allocation per connection that it never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libspeechd.so\n"; }
@@ -22,41 +16,11 @@ pid_t server = 0;
 
 void startserver() {
   std::string root = fs::path(testsupport::workdir()).parent_path().string();
-  std::string conf = root + "/speechd-conf";
-  fs::remove_all(conf);
-  fs::create_directories(conf);
-  fs::copy(std::string(ZELKRA_SPEECHD_CONF) + "/speechd.conf", conf + "/speechd.conf");
-  fs::copy("/etc/speech-dispatcher/modules", conf + "/modules", fs::copy_options::recursive);
-  fs::copy("/etc/speech-dispatcher/clients", conf + "/clients", fs::copy_options::recursive);
-  testsupport::writefile(std::string(std::getenv("HOME")) + "/.libao", "default_driver=null\n");
-  std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/sd.sock";
-  fs::remove(socket);
-  ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
-  const char* argv[] = {"speech-dispatcher", "-s", "-t", "0", "-c", "unix_socket", "-S",
-                        socket.c_str(), "-C", conf.c_str(), nullptr};
-  // Its output goes to a file: a pipe of the test runner kept open by the
-  // service's module would hold the run.
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  std::string log = root + "/speechd.log";
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&files, 1, 2);
-  int spawned = posix_spawnp(&server, "speech-dispatcher", &files, nullptr,
-                             const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&files);
-  ASSERT_EQ(spawned, 0);
-  for (int i = 0; i < 500 && !fs::exists(socket); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(socket));
+  server = startprivatespeechservice(root + "/speechd", std::getenv("HOME"));
+  ASSERT_NE(server, 0) << "speech-dispatcher did not start";
 }
 
-void stopserver() {
-  if (server <= 0) return;
-  ::kill(server, SIGKILL);
-  ::waitpid(server, nullptr, 0);
-  server = 0;
-}
+void stopserver() { stopprivatespeechservice(server); }
 
 // A timer that goes with the test that set it.
 std::unique_ptr<QTimer> after(int ms, std::function<void()> f) {
