@@ -89,7 +89,8 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
   // tenth of a millisecond each) adds up over a run of short tones.
   const auto now = clock_type::now();
   auto begin = now;
-  if (chainvalid && now - chainend < chaingap && chainend - now < chaingap) begin = chainend;
+  if (chainvalid && now - chainend < chaingap && chainend - now < chaingap)
+    begin = std::max(chainend, now - std::chrono::milliseconds(1));  // at most 1 ms shorter
   const auto end = begin + std::chrono::milliseconds(duration_ms);
   const auto left_us = std::chrono::duration_cast<std::chrono::microseconds>(end - now).count();
   const int interval_ms = static_cast<int>(std::max<long long>(0, (left_us + 500) / 1000));
