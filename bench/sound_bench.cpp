@@ -18,9 +18,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "bench.h"
-#include "console/sound.h"
+#include "sound/sound.h"
 #include "platform/sounddevice.h"
 #include "platform/ui.h"
 

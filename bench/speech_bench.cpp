@@ -10,13 +10,13 @@
 #include <functional>
 #include <thread>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "bench.h"
 #include "braille/keynames.h"
-#include "console/sound.h"
+#include "sound/sound.h"
 #include "platform/speechaudio.h"
 #include "platform/ui.h"
-#include "speech/Unit4.h"
+#include "speech/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "speechservice.h"
@@ -151,7 +151,7 @@ void benchspeech(benchtable& table) {
     }
   }
   systemvoiceautospawn = false;  // the system voice runs on a private service below
-  if (Form4 == nullptr) new TForm4;
+  if (voicedialog == nullptr) new VoiceDialog;
   keynames[0] = {'a', "a"};
   benchvoiceengine(table);
   benchsystemvoice(table);

@@ -12,9 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/Unit1.h"
+#include "app/mainwindow.h"
 #include "app/entry.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "bench.h"
 #include "platform/ui.h"
 
@@ -40,8 +40,8 @@ int benchstartupchild(int argc, char** argv) {
   executablepath = (std::filesystem::path(benchbindir()) / "zelkra").string();
   settingsfile = "zelkra.ini";  // in the child's own temporary folder
   createwindows();
-  Form1->show();
-  while (!Form1->windowHandle() || !Form1->windowHandle()->isExposed()) processmessages();
+  mainwindow->show();
+  while (!mainwindow->windowHandle() || !mainwindow->windowHandle()->isExposed()) processmessages();
   processmessages();
   long long shown = nowns();
   rusage ru{};

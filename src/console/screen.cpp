@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "console/sound.h"
+#include "sound/sound.h"
 #include "platform/cp1250.h"
 #include "platform/ui.h"
 #include "speech/speechfront.h"

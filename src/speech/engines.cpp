@@ -8,11 +8,11 @@
 #include <climits>
 #include <stdexcept>
 
-#include "app/settings.h"
-#include "console/sound.h"
+#include "base/settings.h"
+#include "sound/sound.h"
 #include "platform/cp1250.h"
 #include "platform/profile.h"
-#include "speech/Unit4.h"
+#include "speech/voicedialog.h"
 #include "speech/speechfront.h"
 
 std::function<std::unique_ptr<voiceenumerator>()> makevoiceenumerator = createespeakvoices;
@@ -52,8 +52,8 @@ void connectsystemvoice() {
 }
 
 void fillvoicelist() {
-  if (Form4 == nullptr) return;
-  QListWidget* list = Form4->voicelist;
+  if (voicedialog == nullptr) return;
+  QListWidget* list = voicedialog->voicelist;
   {
     QSignalBlocker quiet(list);
     list->clear();
@@ -80,11 +80,11 @@ void fillvoicelist() {
 }
 
 void recordmode() {
-  if (!modeenumerator || Form4 == nullptr) return;
-  QListWidget* list = Form4->voicelist;
+  if (!modeenumerator || voicedialog == nullptr) return;
+  QListWidget* list = voicedialog->voicelist;
   int row = list->currentRow();
   if (row < 0) return;
-  bool active = Form4->isActiveWindow();
+  bool active = voicedialog->isActiveWindow();
   if (active && ttsengine) ttsengine->audioreset();
   std::vector<voicemode> modes = modeenumerator->modes();
   if (std::size_t(row) < modes.size()) selectedmode = modes[std::size_t(row)];
@@ -114,7 +114,7 @@ bool proberange(Get get, Set set, T& current, T& minimum, T& maximum) {
 
 void discoverranges() {
   voiceattributes* a = ttsattributes;
-  TForm4* f = Form4;
+  VoiceDialog* f = voicedialog;
   using u32 = std::uint32_t;
   using u16 = std::uint16_t;
   if (proberange<u32>([a](u32& v) { return a->speedget(v); }, [a](u32 v) { return a->speedset(v); },
@@ -154,10 +154,10 @@ void selectvoice() {
   ttsattributes = ttsengine->attributes();
   if (ttsattributes == nullptr) throw std::runtime_error("The voice has no attributes.");
   discoverranges();
-  if (Form4 != nullptr) {
-    for (QWidget* w : {static_cast<QWidget*>(Form4->speedtb), static_cast<QWidget*>(Form4->speedstatic),
-                       static_cast<QWidget*>(Form4->pitchtb), static_cast<QWidget*>(Form4->pitchstatic),
-                       static_cast<QWidget*>(Form4->volumetb), static_cast<QWidget*>(Form4->volumestatic)})
+  if (voicedialog != nullptr) {
+    for (QWidget* w : {static_cast<QWidget*>(voicedialog->speedtb), static_cast<QWidget*>(voicedialog->speedstatic),
+                       static_cast<QWidget*>(voicedialog->pitchtb), static_cast<QWidget*>(voicedialog->pitchstatic),
+                       static_cast<QWidget*>(voicedialog->volumetb), static_cast<QWidget*>(voicedialog->volumestatic)})
       w->setEnabled(true);
   }
   ttsengine->registersink(&notifysink);

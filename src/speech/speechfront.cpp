@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/settings.h"
-#include "braille/keynames.h"
-#include "console/sound.h"
+#include "base/settings.h"
+#include "sound/sound.h"
 #include "platform/systemvoice.h"
 #include "platform/ui.h"
 #include "speech/engines.h"
 
+std::array<echokeytype, 256> keynames;
 bool voiceready = false;
 bool sapi4speaking = false;
 bool sapi5speaking = false;

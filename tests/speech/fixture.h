@@ -2,11 +2,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "braille/keynames.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
-#include "speech/Unit4.h"
+#include "speech/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "standins.h"
@@ -27,9 +27,9 @@ class speechfixture : public ::testing::Test {
     keynames[0] = {'A', "velké a"};
     keynames[1] = {'a', "a"};
     keynames[2] = {'<', "<say-as interpret-as=\"characters\">&lt;</say-as>"};
-    delete Form4;
+    delete voicedialog;
     voice5.reset();
-    new TForm4;
+    new VoiceDialog;
     standins::take();
   }
   void TearDown() override {

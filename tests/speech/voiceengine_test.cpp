@@ -57,17 +57,17 @@ TEST_F(voiceengine_real, voicesareczechfirstslovaksecondthenespeakorder) {
   ASSERT_GT(modes.size(), 2u);
   EXPECT_EQ(modes[0].name, "Czech");
   EXPECT_EQ(modes[1].name, "Slovak");
-  EXPECT_EQ(Form4->voicelist->currentRow(), 0);  // no "Jakub": the first voice
+  EXPECT_EQ(voicedialog->voicelist->currentRow(), 0);  // no "Jakub": the first voice
 }
 
 TEST_F(voiceengine_real, attributesclampsotherangesreachthetrackbars) {
-  EXPECT_EQ(Form4->speedtb->minimum(), 80);
-  EXPECT_EQ(Form4->speedtb->maximum(), 450);
-  EXPECT_EQ(Form4->speedtb->value(), 175);
-  EXPECT_EQ(Form4->pitchtb->minimum(), 0);
-  EXPECT_EQ(Form4->pitchtb->maximum(), 99);
-  EXPECT_EQ(Form4->volumetb->minimum(), 0);
-  EXPECT_EQ(Form4->volumetb->maximum(), 255);
+  EXPECT_EQ(voicedialog->speedtb->minimum(), 80);
+  EXPECT_EQ(voicedialog->speedtb->maximum(), 450);
+  EXPECT_EQ(voicedialog->speedtb->value(), 175);
+  EXPECT_EQ(voicedialog->pitchtb->minimum(), 0);
+  EXPECT_EQ(voicedialog->pitchtb->maximum(), 99);
+  EXPECT_EQ(voicedialog->volumetb->minimum(), 0);
+  EXPECT_EQ(voicedialog->volumetb->maximum(), 255);
   ttsengine->inject("\\Spd=1000\\");
   std::uint32_t speed = 0;
   ttsattributes->speedget(speed);

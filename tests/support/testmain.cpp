@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/systemvoice.h"
 #include "platform/ui.h"
 #include "support/testsupport.h"
@@ -43,9 +43,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   ZelkraApplication app(argc, argv);
-  // Tests never start the user's own speech service; those of the system
-  // voice start a private one.
-  systemvoiceautospawn = false;
+  for (const auto& setup : testsupport::setups()) setup();
   messageboxhook = [](const std::string& text) { testsupport::messages.push_back(text); };
   if (!child) testsupport::freshworkdir();
   else settingsfile = testsupport::workfolder + "/zelkra.ini";

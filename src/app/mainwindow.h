@@ -16,11 +16,11 @@ extern bool startedonce;
 // come from it.
 extern std::string executablepath;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   QPlainTextEdit* printmemo;
   QTimer* Timer;
@@ -58,7 +58,7 @@ class TForm1 : public QMainWindow {
   void setrunningitems(bool enabled);
   bool gamerunning = false;
 };
-extern TForm1* Form1;
+extern MainWindow* mainwindow;
 
 // The window title: the executable's name before its first dot, " - ", text 1.
 std::string windowtitle(const std::string& exepath);

@@ -9,10 +9,10 @@ class QListWidget;
 class QPushButton;
 class QSlider;
 
-class TForm4 : public QDialog {
+class VoiceDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm4(QWidget* parent = nullptr);
+  explicit VoiceDialog(QWidget* parent = nullptr);
   void FormCreate();
 
   QListWidget* voicelist;
@@ -37,12 +37,15 @@ class TForm4 : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
   void done(int result) override;
 };
-extern TForm4* Form4;
+extern VoiceDialog* voicedialog;
 
 // The dialog has announced itself since it was last opened.
 extern bool voicedlgactivated;
 // Characters that end a spoken word: carriage return, blank and comma.
 extern std::string worddelimiters;
+// What the dialog says when it is closed without choosing a voice: the main
+// window's caption, which the main window sets at start-up.
+extern std::string mainwindowcaption;
 
 // The Voice menu command of the main window.
 void Voicesubmenucommand();
@@ -51,4 +54,4 @@ void savevoicesettings();
 
 // The control tag a track bar sends for its position: \Spd=, \Pit= or \Vol=
 // (the volume on the engine's 16-bit scale, position times 256).
-std::string trackbartag(const TForm4& form, const QSlider* tb, int position);
+std::string trackbartag(const VoiceDialog& form, const QSlider* tb, int position);

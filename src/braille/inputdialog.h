@@ -3,10 +3,10 @@
 #pragma once
 #include <QDialog>
 
-class TForm2 : public QDialog {
+class InputDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm2(QWidget* parent = nullptr);
+  explicit InputDialog(QWidget* parent = nullptr);
   void FormCreate();
 };
-extern TForm2* Form2;
+extern InputDialog* inputdialog;

@@ -1,4 +1,4 @@
-#include "app/Unit1.h"
+#include "app/mainwindow.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -9,29 +9,29 @@
 #include <QTextBlock>
 #include <QTimer>
 
-#include "app/Unit3.h"
-#include "app/Unit5.h"
-#include "app/Unit7.h"
-#include "app/settings.h"
-#include "app/texts.h"
+#include "app/environmentdialog.h"
+#include "app/soundsdialog.h"
+#include "app/aboutbox.h"
+#include "base/settings.h"
+#include "base/texts.h"
 #include "braille/keynames.h"
 #include "console/memory.h"
 #include "console/screen.h"
-#include "console/sound.h"
+#include "sound/sound.h"
 #include "game/game.h"
 #include "platform/cp1250.h"
 #include "platform/ui.h"
-#include "speech/Unit4.h"
+#include "speech/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 
 bool startedonce = false;
 std::string executablepath = "zelkra";
-TForm1* Form1 = nullptr;
+MainWindow* mainwindow = nullptr;
 
 std::string windowtitle(const std::string& exepath) {
   std::string name = exepath.substr(exepath.rfind('/') + 1);
-  return name.substr(0, name.find('.')) + " - " + loadtext(1);
+  return name.substr(0, name.find('.')) + " - " + loadtext(txt::programname);
 }
 
 namespace {
@@ -53,9 +53,9 @@ void makebulleted(QAction* a, QObject* owner) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-  setObjectName("Form1");
-  Form1 = this;
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("mainwindow");
+  mainwindow = this;
 
   printmemo = new QPlainTextEdit(this);
   printmemo->setObjectName("printmemo");
@@ -101,14 +101,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   helpmenu->setObjectName("helpmenu");
   aboutsubmenu = additem(helpmenu, "aboutsubmenu", nullptr);
 
-  connect(Startsubmenu, &QAction::triggered, this, &TForm1::StartsubmenuClick);
-  connect(exitsubmenu, &QAction::triggered, this, &TForm1::exitsubmenuClick);
-  connect(aboutsubmenu, &QAction::triggered, this, &TForm1::aboutsubmenuClick);
-  connect(usesapi5submenu, &QAction::triggered, this, &TForm1::usesapi5submenuClick);
-  connect(Voicesubmenu, &QAction::triggered, this, &TForm1::VoicesubmenuClick);
-  connect(braillekeyboarditem, &QAction::triggered, this, &TForm1::braillekeyboarditemClick);
-  connect(soundssubmenu, &QAction::triggered, this, &TForm1::soundssubmenuClick);
-  connect(environmentsubmenu, &QAction::triggered, this, &TForm1::environmentsubmenuClick);
+  connect(Startsubmenu, &QAction::triggered, this, &MainWindow::StartsubmenuClick);
+  connect(exitsubmenu, &QAction::triggered, this, &MainWindow::exitsubmenuClick);
+  connect(aboutsubmenu, &QAction::triggered, this, &MainWindow::aboutsubmenuClick);
+  connect(usesapi5submenu, &QAction::triggered, this, &MainWindow::usesapi5submenuClick);
+  connect(Voicesubmenu, &QAction::triggered, this, &MainWindow::VoicesubmenuClick);
+  connect(braillekeyboarditem, &QAction::triggered, this, &MainWindow::braillekeyboarditemClick);
+  connect(soundssubmenu, &QAction::triggered, this, &MainWindow::soundssubmenuClick);
+  connect(environmentsubmenu, &QAction::triggered, this, &MainWindow::environmentsubmenuClick);
 
   screenchanged = [this] { showscreen(); };
 
@@ -121,13 +121,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   }
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   screenchanged = nullptr;
   if (soundtimer == Timer) soundtimer = nullptr;
-  if (Form1 == this) Form1 = nullptr;
+  if (mainwindow == this) mainwindow = nullptr;
 }
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
   readlanguage();
   mainwindowcaption = windowtitle(executablepath);
   setWindowTitle(toqstring(mainwindowcaption));
@@ -162,28 +162,28 @@ void TForm1::FormCreate() {
   brailletablefile = "czech.zbt";
   loadbrailletable();
   currentprefix.clear();
-  keynamefile = loadtext(24) + ".zky";
+  keynamefile = loadtext(txt::keynamelanguage) + ".zky";
   loadkeynames();
 }
 
-void TForm1::setcaptions() {
+void MainWindow::setcaptions() {
   auto caption = [](int index, bool dots = false) {
     return toqstring(loadtext(index) + (dots ? "..." : ""));
   };
-  Programmenu->setTitle(caption(2));
-  Startsubmenu->setText(caption(3));
-  exitsubmenu->setText(caption(33));
-  settingsmenu->setTitle(caption(4));
-  braillekeyboarditem->setText(caption(46));
-  soundssubmenu->setText(caption(20, true));
-  Voicesubmenu->setText(caption(38, true));
-  usesapi5submenu->setText(caption(27));
-  environmentsubmenu->setText(caption(5, true));
-  helpmenu->setTitle(caption(34));
-  aboutsubmenu->setText(caption(35));
+  Programmenu->setTitle(caption(txt::programmenu));
+  Startsubmenu->setText(caption(txt::startitem));
+  exitsubmenu->setText(caption(txt::exititem));
+  settingsmenu->setTitle(caption(txt::settingsmenu));
+  braillekeyboarditem->setText(caption(txt::braillekeyboard));
+  soundssubmenu->setText(caption(txt::soundsitem, true));
+  Voicesubmenu->setText(caption(txt::voiceitem, true));
+  usesapi5submenu->setText(caption(txt::usesystemvoice));
+  environmentsubmenu->setText(caption(txt::environmentitem, true));
+  helpmenu->setTitle(caption(txt::helpmenu));
+  aboutsubmenu->setText(caption(txt::aboutitem));
 }
 
-void TForm1::showscreen() {
+void MainWindow::showscreen() {
   QString text;
   for (int i = 0; i < screenrows; ++i) {
     if (i) text += QLatin1Char('\n');
@@ -197,7 +197,7 @@ void TForm1::showscreen() {
   printmemo->setTextCursor(caret);
 }
 
-void TForm1::setrunningitems(bool enabled) {
+void MainWindow::setrunningitems(bool enabled) {
   Startsubmenu->setEnabled(enabled);
   soundssubmenu->setEnabled(enabled);
   environmentsubmenu->setEnabled(enabled);
@@ -207,7 +207,7 @@ void TForm1::setrunningitems(bool enabled) {
   helpmenu->setEnabled(enabled);
 }
 
-void TForm1::StartsubmenuClick() {
+void MainWindow::StartsubmenuClick() {
   // A nested wait of a run handles window messages; Start must not begin a
   // second run inside the first.
   if (gamerunning || !Startsubmenu->isEnabled()) return;
@@ -226,12 +226,12 @@ void TForm1::StartsubmenuClick() {
   // An exception from the run passes on to the event loop, which reports it;
   // the items then stay disabled and Exit ends the application at once.
   rungame();
-  printtext(loadtext(25), 0);
+  printtext(loadtext(txt::ready), 0);
   setrunningitems(true);
   gamerunning = false;
 }
 
-void TForm1::exitsubmenuClick() {
+void MainWindow::exitsubmenuClick() {
   saveramimage();
   if (Startsubmenu->isEnabled()) {
     close();
@@ -244,7 +244,7 @@ void TForm1::exitsubmenuClick() {
   }
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   try {
     saveramimage();
   } catch (const std::exception& e) {
@@ -261,21 +261,21 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm1::aboutsubmenuClick() {
-  if (Aboutbox) Aboutbox->exec();
+void MainWindow::aboutsubmenuClick() {
+  if (aboutbox) aboutbox->exec();
 }
 
-void TForm1::usesapi5submenuClick() {
+void MainWindow::usesapi5submenuClick() {
   // The action has already toggled its own mark.
   bool on = usesapi5submenu->isChecked();
   Voicesubmenu->setEnabled(!on);
   switchenginekind(on);
 }
 
-void TForm1::VoicesubmenuClick() { Voicesubmenucommand(); }
+void MainWindow::VoicesubmenuClick() { Voicesubmenucommand(); }
 
 // The chord keyboard and the settings dialogs arrive with their own
 // features; until then their items only keep their marks.
-void TForm1::braillekeyboarditemClick() {}
-void TForm1::soundssubmenuClick() {}
-void TForm1::environmentsubmenuClick() {}
+void MainWindow::braillekeyboarditemClick() {}
+void MainWindow::soundssubmenuClick() {}
+void MainWindow::environmentsubmenuClick() {}

@@ -3,10 +3,10 @@
 #pragma once
 #include <QDialog>
 
-class TForm3 : public QDialog {
+class EnvironmentDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm3(QWidget* parent = nullptr);
+  explicit EnvironmentDialog(QWidget* parent = nullptr);
   void FormCreate();
 };
-extern TForm3* Form3;
+extern EnvironmentDialog* environmentdialog;

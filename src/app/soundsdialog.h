@@ -3,10 +3,10 @@
 #pragma once
 #include <QDialog>
 
-class TForm5 : public QDialog {
+class SoundsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm5(QWidget* parent = nullptr);
+  explicit SoundsDialog(QWidget* parent = nullptr);
   void FormCreate();
 };
-extern TForm5* Form5;
+extern SoundsDialog* soundsdialog;

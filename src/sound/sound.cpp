@@ -1,4 +1,4 @@
-#include "console/sound.h"
+#include "sound/sound.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/settings.h"
-#include "app/texts.h"
+#include "base/settings.h"
+#include "base/texts.h"
 #include "platform/sounddevice.h"
 #include "platform/ui.h"
 
@@ -133,7 +133,7 @@ void loadwavebank() {
   const std::string file = "sounds.dat";
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
-    showmessage(loadtext(42) + " " + file);
+    showmessage(loadtext(txt::cannotfindfile) + " " + file);
     endatonce();
   }
   wavebank::load(file);

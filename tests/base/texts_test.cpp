@@ -1,7 +1,7 @@
 // The localized text table.
 #include <gtest/gtest.h>
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "support/testsupport.h"
 
 using testsupport::cp;

@@ -1,7 +1,7 @@
 // The settings file's keys, defaults and first-start behaviour.
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "support/testsupport.h"
 
 using testsupport::readfile;

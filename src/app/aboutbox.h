@@ -3,10 +3,10 @@
 #pragma once
 #include <QDialog>
 
-class TAboutbox : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
  public:
-  explicit TAboutbox(QWidget* parent = nullptr);
+  explicit AboutBox(QWidget* parent = nullptr);
   void FormCreate();
 };
-extern TAboutbox* Aboutbox;
+extern AboutBox* aboutbox;

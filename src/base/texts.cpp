@@ -1,4 +1,4 @@
-#include "app/texts.h"
+#include "base/texts.h"
 
 #include <array>
 #include <string_view>
@@ -195,8 +195,7 @@ void TResourceLocalizer::listlanguages(std::vector<std::pair<std::string, int>>&
   }
 }
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 std::string loadtext(int index) { return TResourceLocalizer::loadtext(langbase, index); }
 
-std::string mainwindowcaption;

@@ -3,10 +3,10 @@
 #pragma once
 #include <QDialog>
 
-class TForm6 : public QDialog {
+class ReviewWindow : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm6(QWidget* parent = nullptr);
+  explicit ReviewWindow(QWidget* parent = nullptr);
   void FormCreate();
 };
-extern TForm6* Form6;
+extern ReviewWindow* reviewwindow;

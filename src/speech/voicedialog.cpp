@@ -1,4 +1,4 @@
-#include "speech/Unit4.h"
+#include "speech/voicedialog.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -8,35 +8,36 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "app/settings.h"
-#include "app/texts.h"
+#include "base/settings.h"
+#include "base/texts.h"
 #include "platform/cp1250.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 
-TForm4* Form4 = nullptr;
+VoiceDialog* voicedialog = nullptr;
 bool voicedlgactivated = false;
 std::string worddelimiters;
+std::string mainwindowcaption;
 
 namespace {
 
 template <typename W>
-W* place(TForm4* form, const char* name, int left, int top, int width, int height) {
+W* place(VoiceDialog* form, const char* name, int left, int top, int width, int height) {
   auto* w = new W(form);
   w->setObjectName(name);
   w->setGeometry(left, top, width, height);
   return w;
 }
 
-QLabel* label(TForm4* form, const char* name, int left, int top, QWidget* buddy) {
+QLabel* label(VoiceDialog* form, const char* name, int left, int top, QWidget* buddy) {
   auto* l = place<QLabel>(form, name, left, top, 150, 16);
   l->setBuddy(buddy);
   return l;
 }
 
-QSlider* trackbar(TForm4* form, const char* name, int left, int top) {
+QSlider* trackbar(VoiceDialog* form, const char* name, int left, int top) {
   auto* tb = place<QSlider>(form, name, left, top, 150, 45);
   tb->setOrientation(Qt::Horizontal);
   tb->setTickPosition(QSlider::TicksBelow);
@@ -48,15 +49,15 @@ std::string caption(const QLabel* l) { return fromqstring(l->text()); }
 std::string caption(const QPushButton* b) { return fromqstring(b->text()); }
 
 std::string selectedvoicetext() {
-  QListWidgetItem* item = Form4->voicelist->currentItem();
+  QListWidgetItem* item = voicedialog->voicelist->currentItem();
   return item ? fromqstring(item->text()) : std::string();
 }
 
 }  // namespace
 
-TForm4::TForm4(QWidget* parent) : QDialog(parent) {
-  setObjectName("Form4");
-  Form4 = this;
+VoiceDialog::VoiceDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("voicedialog");
+  voicedialog = this;
   resize(521, 388);
   voicelist = place<QListWidget>(this, "voicelist", 80, 64, 121, 97);
   voicestatic = label(this, "voicestatic", 80, 48, voicelist);
@@ -91,29 +92,29 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
   FormCreate();
 }
 
-void TForm4::FormCreate() {
+void VoiceDialog::FormCreate() {
   connectsystemvoice();
-  setWindowTitle(toqstring(loadtext(11)));
-  voicestatic->setText(toqstring(loadtext(12)));
-  pitchstatic->setText(toqstring(loadtext(13)));
-  speedstatic->setText(toqstring(loadtext(14)));
-  volumestatic->setText(toqstring(loadtext(15)));
-  vyberhlasbitbtn->setText(toqstring(loadtext(16)));
-  closebitbtn->setText(toqstring(loadtext(17)));
+  setWindowTitle(toqstring(loadtext(txt::voicecaption)));
+  voicestatic->setText(toqstring(loadtext(txt::voiceslabel)));
+  pitchstatic->setText(toqstring(loadtext(txt::pitchlabel)));
+  speedstatic->setText(toqstring(loadtext(txt::speedlabel)));
+  volumestatic->setText(toqstring(loadtext(txt::volumelabel)));
+  vyberhlasbitbtn->setText(toqstring(loadtext(txt::choosevoice)));
+  closebitbtn->setText(toqstring(loadtext(txt::closecaption)));
   voiceallowed = readprofilebool(settingsfile, "voice", "voiceallowed", true);
   if (voiceallowed) fillvoicelist();
   worddelimiters = std::string("\r ,");
 }
 
-bool TForm4::event(QEvent* e) {
+bool VoiceDialog::event(QEvent* e) {
   // Announced after the focus has settled, as the list takes the focus before
   // the dialog introduces itself.
   if (e->type() == QEvent::WindowActivate)
-    QMetaObject::invokeMethod(this, &TForm4::FormActivate, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &VoiceDialog::FormActivate, Qt::QueuedConnection);
   return QDialog::event(e);
 }
 
-bool TForm4::eventFilter(QObject* watched, QEvent* e) {
+bool VoiceDialog::eventFilter(QObject* watched, QEvent* e) {
   // The window coming back to the front is not a control being entered.
   if (e->type() == QEvent::FocusIn &&
       static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason) {
@@ -127,47 +128,47 @@ bool TForm4::eventFilter(QObject* watched, QEvent* e) {
   return QDialog::eventFilter(watched, e);
 }
 
-void TForm4::FormActivate() {
+void VoiceDialog::FormActivate() {
   if (!isVisible() || !isActiveWindow()) return;
-  speakwait(loadtext(11));
+  speakwait(loadtext(txt::voicecaption));
   speakwait(caption(voicestatic) + " " + selectedvoicetext());
   voicedlgactivated = true;
 }
 
-void TForm4::done(int result) {
+void VoiceDialog::done(int result) {
   voicedlgactivated = false;
   QDialog::done(result);
 }
 
-void TForm4::voicelistEnter() {
+void VoiceDialog::voicelistEnter() {
   if (!voicedlgactivated) return;
   if (isActiveWindow() && ttsengine) ttsengine->audioreset();
   speakwait(caption(voicestatic) + " " + selectedvoicetext());
 }
 
 namespace {
-QLabel* labelof(TForm4& f, QSlider* tb) {
+QLabel* labelof(VoiceDialog& f, QSlider* tb) {
   return tb == f.pitchtb ? f.pitchstatic : tb == f.speedtb ? f.speedstatic : f.volumestatic;
 }
 }  // namespace
 
-void TForm4::trackbarEnter(QSlider* tb) {
+void VoiceDialog::trackbarEnter(QSlider* tb) {
   if (isActiveWindow() && ttsengine) ttsengine->audioreset();
   speakwait(caption(labelof(*this, tb)) + " " + std::to_string(tb->value()));
 }
 
-void TForm4::buttonEnter(QPushButton* button) {
+void VoiceDialog::buttonEnter(QPushButton* button) {
   if (isActiveWindow() && ttsengine) ttsengine->audioreset();
   speakwait(caption(button));
 }
 
-std::string trackbartag(const TForm4& form, const QSlider* tb, int position) {
+std::string trackbartag(const VoiceDialog& form, const QSlider* tb, int position) {
   if (tb == form.speedtb) return "\\Spd=" + std::to_string(position) + "\\";
   if (tb == form.pitchtb) return "\\Pit=" + std::to_string(position) + "\\";
   return "\\Vol=" + std::to_string(long(position) * 256) + "\\";
 }
 
-void TForm4::trackbarChange(QSlider* tb) {
+void VoiceDialog::trackbarChange(QSlider* tb) {
   int position = tb->value();
   if (ttsengine) {
     ttsengine->audioreset();
@@ -178,22 +179,22 @@ void TForm4::trackbarChange(QSlider* tb) {
 
 void savevoicesettings() {
   writeprofilestring(settingsfile, "Voice", "person", selectedvoicetext());
-  writeprofileinteger(settingsfile, "Voice", "pitch", Form4->pitchtb->value());
-  writeprofileinteger(settingsfile, "Voice", "speed", Form4->speedtb->value());
-  writeprofileinteger(settingsfile, "Voice", "volume", Form4->volumetb->value());
+  writeprofileinteger(settingsfile, "Voice", "pitch", voicedialog->pitchtb->value());
+  writeprofileinteger(settingsfile, "Voice", "speed", voicedialog->speedtb->value());
+  writeprofileinteger(settingsfile, "Voice", "volume", voicedialog->volumetb->value());
 }
 
 void loadvoicesettings() {
   if (!voiceallowed) return;
   std::string person = readprofilestring(settingsfile, "Voice", "person", "");
   if (person.empty()) return;
-  QListWidget* list = Form4->voicelist;
+  QListWidget* list = voicedialog->voicelist;
   QString wanted = toqstring(person);
   int found = -1;
   for (int i = 0; i < list->count() && found < 0; ++i)
     if (list->item(i)->text().compare(wanted, Qt::CaseInsensitive) == 0) found = i;
   if (found < 0) {
-    showmessage(loadtext(43) + " " + person);
+    showmessage(loadtext(txt::voicemissing) + " " + person);
     endatonce();
   }
   {
@@ -202,14 +203,14 @@ void loadvoicesettings() {
   }
   recordmode();
   selectvoice();
-  Form4->pitchtb->setValue(readprofileinteger(settingsfile, "Voice", "pitch", 0));
-  Form4->speedtb->setValue(readprofileinteger(settingsfile, "Voice", "speed", 0));
-  Form4->volumetb->setValue(readprofileinteger(settingsfile, "Voice", "volume", 255));
+  voicedialog->pitchtb->setValue(readprofileinteger(settingsfile, "Voice", "pitch", 0));
+  voicedialog->speedtb->setValue(readprofileinteger(settingsfile, "Voice", "speed", 0));
+  voicedialog->volumetb->setValue(readprofileinteger(settingsfile, "Voice", "volume", 255));
 }
 
 void Voicesubmenucommand() {
   if (!voiceallowed) {
-    showmessage(loadtext(18));
+    showmessage(loadtext(txt::voicenotallowed));
     return;
   }
   if (!voiceready) {
@@ -217,11 +218,11 @@ void Voicesubmenucommand() {
     savevoicesettings();
   }
   loadvoicesettings();
-  Form4->voicelist->setFocus();
-  if (Form4->exec() == QDialog::Accepted) {
+  voicedialog->voicelist->setFocus();
+  if (voicedialog->exec() == QDialog::Accepted) {
     savevoicesettings();
     loadvoicesettings();
-    speakwait(loadtext(19));
+    speakwait(loadtext(txt::voiceselected));
   } else {
     speakwait(mainwindowcaption);
   }
