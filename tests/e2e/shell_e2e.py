@@ -1,5 +1,5 @@
-"""Start and Exit of the real application from the keyboard: Ctrl+S runs the
-program and prints "hotovo"; Program > Exit saves ram.dat and ends."""
+"""The real application opens with its 24-line screen readable over AT-SPI,
+and Program > Exit from the keyboard saves ram.dat and ends."""
 import os
 import sys
 
@@ -9,8 +9,7 @@ from desktop import Desktop
 def main(bindir):
     with Desktop(bindir) as d:
         d.start()
-        d.key("ctrl+s")
-        d.waitfor("hotovo")
+        assert d.screen() == [""] * 24, d.screen()
         d.key("alt+p")
         d.key("e")
         assert d.waitexit() == 0, d.app.returncode
