@@ -39,7 +39,8 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     testsupport::freshworkdir();
     std::error_code ec;
-    std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat", ec);
+    for (const char* file : {"sounds.dat", "czech.zbt", "czech.zky", "english.zky", "slovak.zky"})
+      std::filesystem::copy_file(testsupport::bindir() + "/" + file, file, ec);
     executablepath = testsupport::workdir() + "/zelkra";
     screencursor.setcolumn(0);
     screencursor.setrow(0);
