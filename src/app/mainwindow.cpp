@@ -274,8 +274,8 @@ void MainWindow::usesapi5submenuClick() {
 
 void MainWindow::VoicesubmenuClick() { Voicesubmenucommand(); }
 
-// The chord keyboard and the settings dialogs arrive with their own
-// features; until then their items only keep their marks.
+// The chord keyboard arrives with its own feature; until then its item only
+// keeps its mark.
 void MainWindow::braillekeyboarditemClick() {}
-void MainWindow::soundssubmenuClick() {}
-void MainWindow::environmentsubmenuClick() {}
+void MainWindow::soundssubmenuClick() { soundssubmenucommand(); }
+void MainWindow::environmentsubmenuClick() { environmentsubmenucommand(); }
