@@ -266,6 +266,8 @@ void brailletestdisplay::serve() {
         if (current >= 0) ::close(current);
         current = accepted;
         pending.clear();
+        // A starting driver takes no empty line in place of the size.
+        nudges = 0;
         std::string size;
         {
           std::lock_guard lock(m);

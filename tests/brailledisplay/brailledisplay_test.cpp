@@ -97,12 +97,14 @@ class BrailleDisplayTest : public ::testing::Test {
     display.reset();
   }
   void SetUp() override {
-    if (!display->brlttyrunning()) {
-      ASSERT_TRUE(display->startbrltty()) << display->logfile();
-    }
+    keys.clear();
     brailledisplayfocus(true, 0);
     brailledisplayenable(true);
-    keys.clear();
+    // Every test but the one of a BRLTTY started later begins with one running.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (!display->brlttyrunning() && test != "ABrlttyStartedLaterIsFoundAndShowsTheLatestLine") {
+      ASSERT_TRUE(display->startbrltty()) << display->logfile();
+    }
   }
 
   // Shows a line and waits until the display has it.
@@ -116,12 +118,12 @@ class BrailleDisplayTest : public ::testing::Test {
 
 std::unique_ptr<brailletestdisplay> BrailleDisplayTest::display;
 
-// First, so that BRLTTY is missing when the layer starts looking for it.
+// First, so that the layer starts looking for BRLTTY while there is none.
 TEST_F(BrailleDisplayTest, ABrlttyStartedLaterIsFoundAndShowsTheLatestLine) {
-  display->killbrltty();
+  display->killbrltty();  // when run after others
+  EXPECT_TRUE(waituntil([] { return brailledisplaycells() == 0; }));
   brailledisplayshow("first", 0);
   brailledisplayshow("latest", 1);  // returns at once with nobody to write to
-  EXPECT_EQ(brailledisplaycells(), 0);
   ASSERT_TRUE(display->startbrltty()) << display->logfile();
   EXPECT_TRUE(display->waitfor([](const std::string& visual, const std::vector<int>& dots) {
     return visual == padded("latest") && brailletestdisplay::cursorcell(dots) == 1;
