@@ -11,7 +11,6 @@
 #include "base/settings.h"
 #include "sound/sound.h"
 #include "platform/cp1250.h"
-#include "platform/profile.h"
 #include "speech/voicedialog.h"
 #include "speech/speechfront.h"
 
@@ -166,7 +165,7 @@ void selectvoice() {
 void switchenginekind(bool on) {
   sapi5 = on;
   voiceready = on;
-  writeprofilebool(settingsfile, "Voice", "SAPI5", on);
+  writeenginekind(on);
   playtones({on ? 400.0 : 600.0}, 50, 3);
   playtones({on ? 600.0 : 400.0}, 50, 3);
 }

@@ -11,7 +11,6 @@
 #include "base/settings.h"
 #include "base/texts.h"
 #include "platform/cp1250.h"
-#include "platform/profile.h"
 #include "platform/ui.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
@@ -101,7 +100,7 @@ void VoiceDialog::FormCreate() {
   volumestatic->setText(toqstring(loadtext(txt::volumelabel)));
   vyberhlasbitbtn->setText(toqstring(loadtext(txt::choosevoice)));
   closebitbtn->setText(toqstring(loadtext(txt::closecaption)));
-  voiceallowed = readprofilebool(settingsfile, "voice", "voiceallowed", true);
+  voiceallowed = readvoiceallowed();
   if (voiceallowed) fillvoicelist();
   worddelimiters = std::string("\r ,");
 }
@@ -178,15 +177,15 @@ void VoiceDialog::trackbarChange(QSlider* tb) {
 }
 
 void savevoicesettings() {
-  writeprofilestring(settingsfile, "Voice", "person", selectedvoicetext());
-  writeprofileinteger(settingsfile, "Voice", "pitch", voicedialog->pitchtb->value());
-  writeprofileinteger(settingsfile, "Voice", "speed", voicedialog->speedtb->value());
-  writeprofileinteger(settingsfile, "Voice", "volume", voicedialog->volumetb->value());
+  writevoiceperson(selectedvoicetext());
+  writevoicepitch(voicedialog->pitchtb->value());
+  writevoicespeed(voicedialog->speedtb->value());
+  writevoicevolume(voicedialog->volumetb->value());
 }
 
 void loadvoicesettings() {
   if (!voiceallowed) return;
-  std::string person = readprofilestring(settingsfile, "Voice", "person", "");
+  std::string person = readvoiceperson();
   if (person.empty()) return;
   QListWidget* list = voicedialog->voicelist;
   QString wanted = toqstring(person);
@@ -203,9 +202,9 @@ void loadvoicesettings() {
   }
   recordmode();
   selectvoice();
-  voicedialog->pitchtb->setValue(readprofileinteger(settingsfile, "Voice", "pitch", 0));
-  voicedialog->speedtb->setValue(readprofileinteger(settingsfile, "Voice", "speed", 0));
-  voicedialog->volumetb->setValue(readprofileinteger(settingsfile, "Voice", "volume", 255));
+  voicedialog->pitchtb->setValue(readvoicepitch());
+  voicedialog->speedtb->setValue(readvoicespeed());
+  voicedialog->volumetb->setValue(readvoicevolume());
 }
 
 void Voicesubmenucommand() {

@@ -81,3 +81,32 @@ TEST(Settings, LanguageRoundTrip) {
   readlanguage();
   EXPECT_EQ(langbase, 3000);
 }
+
+TEST(Settings, VoiceKeysKeepTheirSpellingAndDefaults) {
+  testsupport::freshworkdir();
+  EXPECT_EQ(readvoiceperson(), "");
+  EXPECT_EQ(readvoicepitch(), 0);
+  EXPECT_EQ(readvoicespeed(), 0);
+  EXPECT_EQ(readvoicevolume(), 255);
+  EXPECT_TRUE(readvoiceallowed());
+
+  settingsmarks marks;
+  readsettings(true, marks);  // a first start: [voice] voiceallowed=1
+  writeenginekind(true);
+  writevoiceperson("Jakub");
+  writevoicepitch(20);
+  writevoicespeed(300);
+  writevoicevolume(200);
+  EXPECT_EQ(readfile(settingsfile),
+            "[voice]\nvoiceallowed=1\nSAPI5=1\nperson=Jakub\npitch=20\nspeed=300\nvolume=200\n")
+      << "voice and Voice are one section, created by the first key written";
+  EXPECT_EQ(readvoiceperson(), "Jakub");
+  EXPECT_EQ(readvoicepitch(), 20);
+  EXPECT_EQ(readvoicespeed(), 300);
+  EXPECT_EQ(readvoicevolume(), 200);
+  readsettings(false, marks);
+  EXPECT_TRUE(marks.usesapi5) << "written as SAPI5, read as sapi5";
+  writeenginekind(false);
+  readsettings(false, marks);
+  EXPECT_FALSE(marks.usesapi5);
+}
