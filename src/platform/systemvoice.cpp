@@ -9,8 +9,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -41,22 +39,15 @@ steady::duration speakingbound(std::size_t bytes) {
 systemvoice* uivoice = nullptr;  // UI thread only
 
 void postevent(bool start) {
-  if (QCoreApplication::instance() == nullptr) return;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [start] {
-        if (uivoice == nullptr) return;
-        auto& handler = start ? uivoice->startstream : uivoice->endstream;
-        if (handler) handler();
-      },
-      Qt::QueuedConnection);
+  posttoui([start] {
+    if (uivoice == nullptr) return;
+    auto& handler = start ? uivoice->startstream : uivoice->endstream;
+    if (handler) handler();
+  });
 }
 
 void postfailure(const std::string& reason) {
-  if (QCoreApplication::instance() == nullptr) return;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [reason] { reportexception(std::runtime_error(reason)); },
-      Qt::QueuedConnection);
+  posttoui([reason] { reportexception(std::runtime_error(reason)); });
 }
 
 struct command {
@@ -378,21 +369,21 @@ class speechdispatchervoice final : public systemvoice {
     c.quiet = true;
     dispatcher::instance().post(c);
   }
-  void speak(const std::string& text, int flags) override {
+  void speak(const std::string& text, speakoptions options) override {
     dispatcher& d = dispatcher::instance();
-    if (flags & svsfpurgebeforespeak) {
+    if (options.purge) {
       d.dropqueued();
       command c;
       c.what = command::cancel;
       d.post(c);
     }
     if (text.empty()) {
-      if (!(flags & svsfpurgebeforespeak)) d.endnow();
+      if (!options.purge) d.endnow();
       return;
     }
     command c;
     c.what = command::say;
-    c.ssml = (flags & svsfisxml) != 0;
+    c.ssml = options.ssml;
     c.utf8 = cp1250toutf8(text);
     if (c.ssml) c.utf8 = "<speak>" + c.utf8 + "</speak>";
     c.serial = d.newserial();

@@ -6,10 +6,14 @@
 #include <memory>
 #include <string>
 
-// Flags of speak.
-inline constexpr int svsflagsasync = 1;
-inline constexpr int svsfpurgebeforespeak = 2;
-inline constexpr int svsfisxml = 8;
+// How speak treats its text.
+struct speakoptions {
+  // Everything queued or speaking is dropped first; an empty text then says
+  // nothing more.
+  bool purge = false;
+  // The text is SSML mark-up (a key's name), without its <speak> element.
+  bool ssml = false;
+};
 
 class systemvoice {
  public:
@@ -17,10 +21,10 @@ class systemvoice {
   // Connects in the background and returns at once; a failure here is kept
   // quiet and the connection is tried again when there is something to say.
   virtual void connect() = 0;
-  // Windows-1250 text, SSML with svsfisxml. With svsfpurgebeforespeak
-  // everything queued or speaking is dropped first; an empty text then says
-  // nothing more.
-  virtual void speak(const std::string& text, int flags) = 0;
+  // Queues Windows-1250 text behind what is being spoken and returns at
+  // once. An empty text (without purge) is an utterance that starts and ends
+  // at once.
+  virtual void speak(const std::string& text, speakoptions options = {}) = 0;
 
   // Called on the UI thread.
   std::function<void()> startstream;

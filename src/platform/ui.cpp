@@ -20,6 +20,12 @@ void waitwhile(const bool& flag) {
   while (flag) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+void posttoui(std::function<void()> f) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
 void sleepms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void showmessage(const std::string& cp1250text) {

@@ -13,6 +13,12 @@ void processmessages();
 // timer, an event posted by a worker), so that it also wakes this loop.
 void waitwhile(const bool& flag);
 
+// Runs f on the UI thread, queued behind the events already waiting there;
+// a wait sleeping in the event loop wakes for it. This is how the worker
+// threads of the platform layers reach the application. Callable from any
+// thread; does nothing without an application object.
+void posttoui(std::function<void()> f);
+
 // A plain sleep: window messages are not handled meanwhile.
 void sleepms(int ms);
 

@@ -5,8 +5,6 @@
 
 #include <espeak-ng/speak_lib.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -20,6 +18,7 @@
 
 #include "platform/cp1250.h"
 #include "platform/speechaudio.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -43,17 +42,14 @@ struct notifytarget {
 };
 
 void notify(const std::shared_ptr<notifytarget>& target, bool start) {
-  if (!target || QCoreApplication::instance() == nullptr) return;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [target, start] {
-        if (target->sink == nullptr) return;
-        if (start)
-          target->sink->audiostart();
-        else
-          target->sink->audiostop();
-      },
-      Qt::QueuedConnection);
+  if (!target) return;
+  posttoui([target, start] {
+    if (target->sink == nullptr) return;
+    if (start)
+      target->sink->audiostart();
+    else
+      target->sink->audiostop();
+  });
 }
 
 struct job {

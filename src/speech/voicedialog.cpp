@@ -176,6 +176,54 @@ void VoiceDialog::trackbarChange(QSlider* tb) {
   if (isActiveWindow()) speakwait(std::to_string(position));
 }
 
+void VoiceDialog::showranges(const voiceranges& ranges) {
+  for (auto [tb, setting] : {std::pair{speedtb, &ranges.speed}, std::pair{pitchtb, &ranges.pitch},
+                             std::pair{volumetb, &ranges.volume}}) {
+    // An attribute the engine does not have keeps its track bar as it was.
+    if (!*setting) continue;
+    tb->setRange((*setting)->minimum, (*setting)->maximum);
+    tb->setValue((*setting)->position);
+    if ((*setting)->tickinterval) tb->setTickInterval(*(*setting)->tickinterval);
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{speedtb, speedstatic, pitchtb, pitchstatic, volumetb,
+                                                    volumestatic})
+    w->setEnabled(true);
+}
+
+void fillvoicelist() {
+  if (voicedialog == nullptr) return;
+  QListWidget* list = voicedialog->voicelist;
+  std::vector<std::string> names = voicenames();
+  {
+    QSignalBlocker quiet(list);
+    list->clear();
+    for (const std::string& name : names) list->addItem(toqstring(name));
+  }
+  int preselected = preselectedvoice(names);
+  if (preselected < 0) return;
+  {
+    QSignalBlocker quiet(list);
+    list->setCurrentRow(preselected);
+  }
+  recordmode();
+}
+
+void recordmode() {
+  if (!voiceenumeratorexists() || voicedialog == nullptr) return;
+  QListWidget* list = voicedialog->voicelist;
+  int row = list->currentRow();
+  if (row < 0) return;
+  bool active = voicedialog->isActiveWindow();
+  if (active && ttsengine) ttsengine->audioreset();
+  recordvoice(row);
+  if (active) speakwait(fromqstring(list->item(row)->text()));
+}
+
+void selectvoice() {
+  std::optional<voiceranges> ranges = createvoiceengine();
+  if (ranges && voicedialog != nullptr) voicedialog->showranges(*ranges);
+}
+
 void savevoicesettings() {
   writevoiceperson(selectedvoicetext());
   writevoicepitch(voicedialog->pitchtb->value());

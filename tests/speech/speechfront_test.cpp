@@ -27,9 +27,9 @@ TEST_F(speechfront, eachcallreachestheengineofthekindinuse) {
     std::string text;
     strings expected;
   } cases[] = {
-      {"system voice ignores voiceallowed", true, false, false, speakwait, "ahoj", {"speak:ahoj:1"}},
+      {"system voice ignores voiceallowed", true, false, false, speakwait, "ahoj", {"speak:ahoj"}},
       {"system voice, empty wait says nothing", true, true, true, speakwait, "", {}},
-      {"system voice, empty nowait still speaks", true, true, true, speaknowait, "", {"speak::1"}},
+      {"system voice, empty nowait still speaks", true, true, true, speaknowait, "", {"speak:"}},
       {"voice engine not allowed is silent", false, false, true, speakwait, "ahoj", {}},
       {"voice engine not allowed nowait is silent", false, false, true, speaknowait, "ahoj", {}},
       {"voice engine speaks", false, true, true, speakwait, "ahoj", {"text:ahoj"}},
@@ -69,8 +69,8 @@ TEST_F(speechfront, speakkeysaysthenameofthefirstmatchingslot) {
       {"not ready", false, false, "a", {}},
       {"no slot: the character itself", true, false, "q", {"text:q"}},
       {"system voice takes the name as SSML", true, true, "<",
-       {"speak:<say-as interpret-as=\"characters\">&lt;</say-as>:9"}},
-      {"system voice, unnamed mark-up character escaped", true, true, "&", {"speak:&amp;:9"}},
+       {"speak:<say-as interpret-as=\"characters\">&lt;</say-as>:ssml"}},
+      {"system voice, unnamed mark-up character escaped", true, true, "&", {"speak:&amp;:ssml"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,7 +106,7 @@ TEST_F(speechfront, stopspeechresetsonlyaudiounderway) {
   EXPECT_EQ(standins::take(), strings{"reset"});
   sapi5 = true;
   stopspeech();
-  EXPECT_EQ(standins::take(), strings{"speak::2"});
+  EXPECT_EQ(standins::take(), strings{"speak::purge"});
 }
 
 TEST_F(speechfront, akeypressduringalongsentenceendsthewait) {
@@ -124,7 +124,7 @@ TEST_F(speechfront, akeypressduringalongsentenceendsthewait) {
     });
     speakwait("dlouhá věta");
     processmessages();
-    strings expected = system ? strings{"speak:dlouhá věta:1", "speak::2", "speak:a:9"}
+    strings expected = system ? strings{"speak:dlouhá věta", "speak::purge", "speak:a:ssml"}
                               : strings{"text:dlouhá věta", "reset", "text:a"};
     EXPECT_EQ(standins::take(), expected);
     standins::holds = false;

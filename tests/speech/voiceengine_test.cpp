@@ -32,6 +32,12 @@ struct device {
   }
 };
 
+std::atomic<std::int64_t> silenced{0};
+
+void recordsilence(speechmoment moment, std::int64_t ns) {
+  if (moment == speechmoment::silenced) silenced.store(ns);
+}
+
 }  // namespace
 
 class voiceengine_real : public speechfixture {
@@ -90,14 +96,15 @@ TEST_F(voiceengine_real, akeypressinalongsentencesilencesitandthekeyisspoken) {
   d.open();
   voiceready = true;
   keynames[1] = {'a', "a"};
-  std::int64_t before = speechaudiotimestamps.silenced.load();
+  setspeechtrace(recordsilence);
+  std::int64_t before = speechclockns();
   QTimer::singleShot(200, [] {
     stopspeech();
     speakkey("a");
   });
   speakwait(testsupport::cp("Toto je velmi dlouhá věta, která by trvala mnoho sekund, kdyby ji nikdo "
                             "nepřerušil klávesou, a tak ji přerušíme."));
-  EXPECT_GT(speechaudiotimestamps.silenced.load(), before);
+  EXPECT_GT(silenced.load(), before);
   waitwhile(sapi4speaking);
   EXPECT_FALSE(sapi4speaking);
   d.close();
