@@ -12,12 +12,13 @@
 
 std::function<void(const std::string&)> messageboxhook;
 std::function<void()> endhook;
+uistate ui;
 
 void processmessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void waitwhile(const bool& flag) {
   processmessages();
-  while (flag) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (flag && !ui.quitting) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void posttoui(std::function<void()> f) {
@@ -48,6 +49,12 @@ void endatonce() {
 ZelkraApplication::ZelkraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void reportexception(const std::exception& e) { showmessage(e.what()); }
+
+bool ZelkraApplication::event(QEvent* e) {
+  // Every way of quitting reaches the application object as this event.
+  if (e->type() == QEvent::Quit) ui.quitting = true;
+  return QApplication::event(e);
+}
 
 bool ZelkraApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -9,9 +9,19 @@
 void processmessages();
 
 // Processes messages at least once, then sleeps in the event loop until flag
-// is false. Whatever clears the flag must run on the UI thread (a handler, a
-// timer, an event posted by a worker), so that it also wakes this loop.
+// is false or the application is quitting. Whatever clears the flag must run
+// on the UI thread (a handler, a timer, an event posted by a worker), so that
+// it also wakes this loop.
 void waitwhile(const bool& flag);
+
+// The toolkit layer's state.
+struct uistate {
+  // The application has been asked to quit: the waits end, so that nested
+  // loops unwind to the one that quits instead of sleeping on.
+  bool quitting = false;
+  void reset() { *this = uistate{}; }
+};
+extern uistate ui;
 
 // Runs f on the UI thread, queued behind the events already waiting there;
 // a wait sleeping in the event loop wakes for it. This is how the worker
@@ -39,6 +49,9 @@ class ZelkraApplication : public QApplication {
  public:
   ZelkraApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+
+ protected:
+  bool event(QEvent* e) override;
 };
 
 // Shows e's text the way an exception reaching the event loop is shown.

@@ -83,6 +83,11 @@ VoiceDialog::VoiceDialog(QWidget* parent) : QDialog(parent) {
   connect(vyberhlasbitbtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(closebitbtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(voicelist, &QListWidget::currentRowChanged, this, [] { recordmode(); });
+  // A click on the voice already selected moves no row, yet it is a click.
+  connect(voicelist, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (voicelist->row(item) == pressedrow) recordmode();
+  });
+  voicelist->viewport()->installEventFilter(this);
   for (QSlider* tb : {pitchtb, speedtb, volumetb})
     connect(tb, &QSlider::valueChanged, this, [this, tb] { trackbarChange(tb); });
   for (QWidget* w : std::initializer_list<QWidget*>{voicelist, pitchtb, speedtb, volumetb,
@@ -114,6 +119,8 @@ bool VoiceDialog::event(QEvent* e) {
 }
 
 bool VoiceDialog::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == voicelist->viewport() && e->type() == QEvent::MouseButtonPress)
+    pressedrow = voicelist->currentRow();
   // The window coming back to the front is not a control being entered.
   if (e->type() == QEvent::FocusIn &&
       static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason) {
@@ -131,7 +138,9 @@ void VoiceDialog::FormActivate() {
   if (!isVisible() || !isActiveWindow()) return;
   speakwait(loadtext(txt::voicecaption));
   speakwait(caption(voicestatic) + " " + selectedvoicetext());
-  voicedlgactivated = true;
+  // The announcement waits for speech, and the dialog may have been closed
+  // meanwhile: a closed dialog has not announced itself for its next opening.
+  if (isVisible()) voicedlgactivated = true;
 }
 
 void VoiceDialog::done(int result) {

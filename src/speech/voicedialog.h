@@ -40,6 +40,10 @@ class VoiceDialog : public QDialog {
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void done(int result) override;
+
+ private:
+  // The list's current row when the mouse button went down on it.
+  int pressedrow = -1;
 };
 extern VoiceDialog* voicedialog;
 

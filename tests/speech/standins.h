@@ -2,6 +2,7 @@
 // asks of them and report the start and end of speech on the UI thread.
 #pragma once
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct attributes : voiceattributes {
 
 // holds: speech goes on until reset (a long sentence).
 inline bool holds = false;
+// Told of each text the voice engine queues, after it is logged: a test's
+// user acting while the text is being spoken.
+inline std::function<void(const std::string&)> ontext;
 inline bool pitchmissing = false;
 
 struct engine : voiceengine {
@@ -54,6 +58,7 @@ struct engine : voiceengine {
       later([s] { if (s) s->audiostart(); });
     }
     if (!holds) stop();
+    if (ontext) ontext(text);
   }
   void stop() {
     playing = false;

@@ -121,6 +121,38 @@ TEST_F(VoiceSettingsDialog, escapekeepstheoldvoiceandokchoosesthenewone) {
   }
 }
 
+TEST_F(VoiceSettingsDialog, ClosedDuringItsAnnouncementItIsNotCountedAsAnnounced) {
+  standins::ontext = [](const std::string& t) {
+    if (t == loadtext(txt::voicecaption)) key(Qt::Key_Escape);
+  };
+  Voicesubmenucommand();
+  EXPECT_FALSE(voicedialog->isVisible());
+  EXPECT_FALSE(voicedlgactivated);
+}
+
+TEST_F(VoiceSettingsDialog, AClickOnAVoiceStopsSpeechAndReadsItOnce) {
+  struct Case {
+    const char* name;
+    int row;  // Jakub, preselected, is row 1
+    strings expected;
+  } cases[] = {
+      {"the voice already selected", 1, {"reset", "text:Jakub", "text:zelkra - Zelkra"}},
+      {"another voice", 2, {"reset", "text:Petr", "text:zelkra - Zelkra"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    whenannounced([&c] {
+      standins::take();
+      QListWidget* list = voicedialog->voicelist;
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(c.row)).center());
+      key(Qt::Key_Escape);
+    });
+    Voicesubmenucommand();
+    EXPECT_EQ(standins::take(), c.expected);
+  }
+}
+
 TEST_F(VoiceSettingsDialog, savedsettingsareappliedinorderandmatchthevoicewithoutcase) {
   writeprofilestring(settingsfile, "Voice", "person", "PETR");
   writeprofileinteger(settingsfile, "Voice", "pitch", 20);
