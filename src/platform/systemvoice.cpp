@@ -9,6 +9,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -37,6 +38,7 @@ steady::duration speakingbound(std::size_t bytes) {
 }
 
 systemvoice* uivoice = nullptr;  // UI thread only
+std::atomic<speechservicetracehook> servicetrace{nullptr};
 
 void postevent(bool start) {
   posttoui([start] {
@@ -93,6 +95,17 @@ class dispatcher {
   }
 
   std::uint64_t newserial() { return ++serials; }
+
+  // Gives up the connection, if any, quietly, and opens a new one.
+  void reconnect() {
+    {
+      std::lock_guard lock(m);
+      if (workeralive || conn != nullptr) fail("", true);
+    }
+    command c;
+    c.quiet = true;
+    post(c);
+  }
 
   // An utterance that never reaches the service.
   void endnow() {
@@ -184,6 +197,11 @@ class dispatcher {
   }
 
   static void onevent(size_t msgid, size_t, SPDNotificationType type) {
+    if (speechservicetracehook trace = servicetrace.load(std::memory_order_acquire)) {
+      if (type == SPD_EVENT_BEGIN) trace(speechserviceevent::begun);
+      if (type == SPD_EVENT_END) trace(speechserviceevent::ended);
+      if (type == SPD_EVENT_CANCEL) trace(speechserviceevent::cancelled);
+    }
     dispatcher& d = instance();
     std::lock_guard lock(d.m);
     auto id = d.ids.find(int(msgid));
@@ -364,11 +382,7 @@ class speechdispatchervoice final : public systemvoice {
   ~speechdispatchervoice() override {
     if (uivoice == this) uivoice = nullptr;
   }
-  void connect() override {
-    command c;
-    c.quiet = true;
-    dispatcher::instance().post(c);
-  }
+  void connect() override { dispatcher::instance().reconnect(); }
   void speak(const std::string& text, speakoptions options) override {
     dispatcher& d = dispatcher::instance();
     if (options.purge) {
@@ -392,6 +406,8 @@ class speechdispatchervoice final : public systemvoice {
 };
 
 }  // namespace
+
+void setspeechservicetrace(speechservicetracehook hook) { servicetrace.store(hook, std::memory_order_release); }
 
 std::unique_ptr<systemvoice> createspeechdispatchervoice() {
   return std::make_unique<speechdispatchervoice>();

@@ -20,6 +20,8 @@ class systemvoice {
   virtual ~systemvoice() = default;
   // Connects in the background and returns at once; a failure here is kept
   // quiet and the connection is tried again when there is something to say.
+  // A connection made before is given up first (what it was saying ends),
+  // so the service now named by the environment is the one spoken to.
   virtual void connect() = 0;
   // Queues Windows-1250 text behind what is being spoken and returns at
   // once. An empty text (without purge) is an utterance that starts and ends
@@ -40,3 +42,11 @@ std::unique_ptr<systemvoice> createspeechdispatchervoice();
 // Whether the client library may start the service when there is something
 // to say (never at start-up's connection; tests run their own service).
 extern bool systemvoiceautospawn;
+
+// What the speech service itself reports of each message, for the tests and
+// the benchmark (the voice's own start and end also come for messages that
+// never reached the service). Called on the client library's thread; must
+// return quickly. None is installed in the application.
+enum class speechserviceevent { begun, ended, cancelled };
+using speechservicetracehook = void (*)(speechserviceevent event);
+void setspeechservicetrace(speechservicetracehook hook);

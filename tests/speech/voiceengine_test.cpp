@@ -1,10 +1,17 @@
-// The voice engine on real espeak-ng, playing on an OpenAL null device.
+// The voice engine on real espeak-ng, playing on an OpenAL null device or on
+// the loopback device, where the test hears what it played.
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <QListWidget>
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "fixture.h"
 #include "platform/speechaudio.h"
@@ -32,6 +39,87 @@ struct device {
   }
 };
 
+// OpenAL's loopback device as the application's sound device, rendered by a
+// thread of the test at about twice the speed of real time: the speech layer
+// plays on it as on a sound card, and the test hears every sample.
+class loopbackdevice {
+ public:
+  static constexpr int rate_hz = 48000;
+  void open() {
+    ASSERT_TRUE(alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"));
+    auto openloop = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    dev = openloop(nullptr);
+    ASSERT_NE(dev, nullptr);
+    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                            ALC_FREQUENCY, rate_hz, 0};
+    ctx = alcCreateContext(dev, attrs);
+    ASSERT_NE(ctx, nullptr);
+    alcMakeContextCurrent(ctx);
+    running = true;
+    mixer = std::thread([this] {
+      std::vector<float> block(rate_hz / 100);
+      while (running) {
+        render(dev, block.data(), ALCsizei(block.size()));
+        {
+          std::lock_guard lock(m);
+          samples.insert(samples.end(), block.begin(), block.end());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  // Frames rendered so far.
+  std::size_t frames() {
+    std::lock_guard lock(m);
+    return samples.size();
+  }
+  std::vector<float> close() {
+    running = false;
+    if (mixer.joinable()) mixer.join();
+    alcMakeContextCurrent(nullptr);
+    if (ctx) alcDestroyContext(ctx);
+    if (dev) alcCloseDevice(dev);
+    ctx = nullptr;
+    dev = nullptr;
+    std::lock_guard lock(m);
+    return std::exchange(samples, {});
+  }
+  ~loopbackdevice() { close(); }
+
+ private:
+  ALCdevice* dev = nullptr;
+  ALCcontext* ctx = nullptr;
+  LPALCRENDERSAMPLESSOFT render = nullptr;
+  std::atomic<bool> running{false};
+  std::thread mixer;
+  std::mutex m;
+  std::vector<float> samples;
+};
+
+// The first and one past the last sample that is not silence.
+std::pair<std::size_t, std::size_t> soundspan(const std::vector<float>& x) {
+  auto loud = [](float v) { return std::abs(v) > 0.01f; };
+  auto first = std::find_if(x.begin(), x.end(), loud);
+  if (first == x.end()) return {0, 0};
+  auto last = std::find_if(x.rbegin(), x.rend(), loud);
+  return {std::size_t(first - x.begin()), std::size_t(x.rend() - last)};
+}
+
+// Counts what the engine tells the application, and passes it on.
+struct countingsink : voicenotifysink {
+  int starts = 0, stops = 0;
+  void audiostart() override {
+    ++starts;
+    notifysink.audiostart();
+  }
+  void audiostop() override {
+    ++stops;
+    notifysink.audiostop();
+  }
+};
+
 std::atomic<std::int64_t> silenced{0};
 
 void recordsilence(speechmoment moment, std::int64_t ns) {
@@ -51,11 +139,15 @@ class voiceengine_real : public speechfixture {
     voiceallowed = true;
     sapi5 = false;
     selectvoice();
+    ttsengine->registersink(&told);
   }
   void TearDown() override {
+    setspeechtrace(nullptr);
     ttsengine.reset();
     speechfixture::TearDown();
+    EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
   }
+  countingsink told;
 };
 
 TEST_F(voiceengine_real, voicesareczechfirstslovaksecondthenespeakorder) {
@@ -84,11 +176,20 @@ TEST_F(voiceengine_real, attributesclampsotherangesreachthetrackbars) {
 }
 
 TEST_F(voiceengine_real, speakwaitendswhentheaudiohasplayed) {
-  device d;
+  loopbackdevice d;
   d.open();
   speakwait(testsupport::cp("Dobrý den, šťastný žluťoučký kůň."));
-  EXPECT_FALSE(sapi4speaking);
-  d.close();
+  std::size_t waitended = d.frames();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // anything still to come would play now
+  std::vector<float> heard = d.close();
+  auto [first, end] = soundspan(heard);
+  double seconds = double(end - first) / loopbackdevice::rate_hz;
+  // Five words at espeak-ng's usual speed.
+  EXPECT_GT(seconds, 0.8) << seconds << " s of speech";
+  EXPECT_LT(seconds, 8.0) << seconds << " s of speech";
+  EXPECT_LE(end, waitended) << "speech went on after the wait had ended";
+  EXPECT_EQ(told.starts, 1);
+  EXPECT_EQ(told.stops, 1);
 }
 
 TEST_F(voiceengine_real, akeypressinalongsentencesilencesitandthekeyisspoken) {
@@ -106,14 +207,17 @@ TEST_F(voiceengine_real, akeypressinalongsentencesilencesitandthekeyisspoken) {
                             "nepřerušil klávesou, a tak ji přerušíme."));
   EXPECT_GT(silenced.load(), before);
   waitwhile(sapi4speaking);
-  EXPECT_FALSE(sapi4speaking);
+  // The sentence and then the key's name, each started and ended.
+  EXPECT_EQ(told.starts, 2);
+  EXPECT_EQ(told.stops, 2);
   d.close();
 }
 
 TEST_F(voiceengine_real, withoutasounddevicespeechcountsasplayedatonce) {
   ASSERT_EQ(alcGetCurrentContext(), nullptr);
   speakwait("Bez zvuku.");
-  EXPECT_FALSE(sapi4speaking);
+  EXPECT_EQ(told.starts, 1);
+  EXPECT_EQ(told.stops, 1);
 }
 
 TEST_F(voiceengine_real, textsofanybytesandanylengthendcleanly) {
@@ -123,11 +227,11 @@ TEST_F(voiceengine_real, textsofanybytesandanylengthendcleanly) {
   for (int i = 1; i < 256; ++i) everybyte += char(i);
   QTimer::singleShot(300, [] { stopspeech(); });
   speakwait(everybyte);
-  EXPECT_FALSE(sapi4speaking);
   std::string big(100 * 1024, 'a');
   for (std::size_t i = 0; i < big.size(); i += 7) big[i] = ' ';
   QTimer::singleShot(300, [] { stopspeech(); });
   speakwait(big);
-  EXPECT_FALSE(sapi4speaking);
+  EXPECT_EQ(told.starts, 2);
+  EXPECT_EQ(told.stops, 2);
   d.close();
 }
