@@ -7,9 +7,6 @@
 #include "fixture.h"
 #include "speechservice.h"
 
-// libspeechd keeps a small glib allocation per connection that it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libspeechd.so\n"; }
-
 namespace {
 
 namespace fs = std::filesystem;
