@@ -12,7 +12,7 @@
 #include "standins.h"
 #include "support/testsupport.h"
 
-class speechfixture : public ::testing::Test {
+class SpeechFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::freshworkdir();

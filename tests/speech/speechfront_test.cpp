@@ -17,9 +17,9 @@ void selectfirstvoice() {
 
 }  // namespace
 
-class speechfront : public speechfixture {};
+class SpeechFrontTest : public SpeechFixture {};
 
-TEST_F(speechfront, eachcallreachestheengineofthekindinuse) {
+TEST_F(SpeechFrontTest, EachCallReachesTheEngineOfTheKindInUse) {
   struct Case {
     const char* name;
     bool sapi5, allowed, engine;
@@ -51,7 +51,7 @@ TEST_F(speechfront, eachcallreachestheengineofthekindinuse) {
   }
 }
 
-TEST_F(speechfront, speakkeysaysthenameofthefirstmatchingslot) {
+TEST_F(SpeechFrontTest, SpeakKeySaysTheNameOfTheFirstMatchingSlot) {
   keynames[3] = {'a', "druhé a"};  // a later slot with the same code loses
   keynames[4] = {'x', ""};
   struct Case {
@@ -86,7 +86,7 @@ TEST_F(speechfront, speakkeysaysthenameofthefirstmatchingslot) {
   }
 }
 
-TEST_F(speechfront, iscapitalholdsforasciiandthetwentytwocapitalsofthecapitalrow) {
+TEST_F(SpeechFrontTest, IsCapitalHoldsForAsciiAndTheTwentyTwoCapitalsOfTheCapitalRow) {
   std::string capitals = testsupport::cp("ÁÄČĎÉĚÍĹĽŇÓÔÖŔŘŠŤÚŮÜÝŽ");
   ASSERT_EQ(capitals.size(), 22u);
   for (int ch = 0; ch < 256; ++ch) {
@@ -97,7 +97,7 @@ TEST_F(speechfront, iscapitalholdsforasciiandthetwentytwocapitalsofthecapitalrow
   EXPECT_FALSE(iscapital(testsupport::cp("Ł")[0]));     // a capital outside the row
 }
 
-TEST_F(speechfront, stopspeechresetsonlyaudiounderway) {
+TEST_F(SpeechFrontTest, StopSpeechResetsOnlyAudioUnderWay) {
   selectfirstvoice();
   stopspeech();
   EXPECT_EQ(standins::take(), strings{});  // text queued but not playing counts as nothing
@@ -109,7 +109,7 @@ TEST_F(speechfront, stopspeechresetsonlyaudiounderway) {
   EXPECT_EQ(standins::take(), strings{"speak::purge"});
 }
 
-TEST_F(speechfront, akeypressduringalongsentenceendsthewait) {
+TEST_F(SpeechFrontTest, AKeyPressDuringALongSentenceEndsTheWait) {
   for (bool system : {false, true}) {
     SCOPED_TRACE(system ? "system voice" : "voice engine");
     SetUp();
@@ -133,7 +133,7 @@ TEST_F(speechfront, akeypressduringalongsentenceendsthewait) {
   }
 }
 
-TEST_F(speechfront, switchingthekindwritesthesettingandsetstheflags) {
+TEST_F(SpeechFrontTest, SwitchingTheKindWritesTheSettingAndSetsTheFlags) {
   for (bool on : {true, false}) {
     switchenginekind(on);
     EXPECT_EQ(sapi5, on);

@@ -77,12 +77,12 @@ std::unique_ptr<QTimer> whenbegun(std::function<void()> f) {
 
 }  // namespace
 
-class systemvoice_real : public speechfixture {
+class SystemVoiceTest : public SpeechFixture {
  protected:
   static void SetUpTestSuite() { systemvoiceautospawn = false; }
   static void TearDownTestSuite() { stopprivatespeechservice(sharedserver); }
   void SetUp() override {
-    speechfixture::SetUp();
+    SpeechFixture::SetUp();
     if (sharedserver == 0) {
       sharedserver = startprivatespeechservice(testroot() + "/speechd", std::getenv("HOME"));
       ASSERT_NE(sharedserver, 0) << "speech-dispatcher did not start";
@@ -99,11 +99,11 @@ class systemvoice_real : public speechfixture {
   }
   void TearDown() override {
     setspeechservicetrace(nullptr);
-    speechfixture::TearDown();
+    SpeechFixture::TearDown();
   }
 };
 
-TEST_F(systemvoice_real, aservicethatdiesmidsentenceendsthewaitandistoldonce) {
+TEST_F(SystemVoiceTest, AServiceThatDiesMidSentenceEndsTheWaitAndIsToldOnce) {
   // A service of this test's own, so that the others keep theirs.
   pid_t own = startprivatespeechservice(testroot() + "/speechd-dying", std::getenv("HOME"));
   ASSERT_NE(own, 0) << "speech-dispatcher did not start";
@@ -139,7 +139,7 @@ TEST_F(systemvoice_real, aservicethatdiesmidsentenceendsthewaitandistoldonce) {
   stopprivatespeechservice(own);
 }
 
-TEST_F(systemvoice_real, sentencesandkeynamesarespokenandapurgeendsthewait) {
+TEST_F(SystemVoiceTest, SentencesAndKeyNamesAreSpokenAndAPurgeEndsTheWait) {
   speakwait(testsupport::cp("Dobrý den."));
   EXPECT_EQ(waitforservice({1, 1, 0}), (servicecounts{1, 1, 0}));
   keynames[1] = {'a', "<say-as interpret-as=\"characters\">a</say-as>"};
@@ -154,7 +154,7 @@ TEST_F(systemvoice_real, sentencesandkeynamesarespokenandapurgeendsthewait) {
   EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
 }
 
-TEST_F(systemvoice_real, malformedmarkupandbigtextsendcleanly) {
+TEST_F(SystemVoiceTest, MalformedMarkupAndBigTextsEndCleanly) {
   keynames[1] = {'b', "<say-as interpret-as=\"characters\">b</say"};
   keynames[2] = {'c', "<<&>"};
   speakkey("b");

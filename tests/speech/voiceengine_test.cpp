@@ -128,10 +128,10 @@ void recordsilence(speechmoment moment, std::int64_t ns) {
 
 }  // namespace
 
-class voiceengine_real : public speechfixture {
+class VoiceEngineTest : public SpeechFixture {
  protected:
   void SetUp() override {
-    speechfixture::SetUp();
+    SpeechFixture::SetUp();
     makevoiceenumerator = createespeakvoices;
     sapi4startup();
     ASSERT_TRUE(voiceenumeratorexists());
@@ -144,13 +144,13 @@ class voiceengine_real : public speechfixture {
   void TearDown() override {
     setspeechtrace(nullptr);
     ttsengine.reset();
-    speechfixture::TearDown();
+    SpeechFixture::TearDown();
     EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
   }
   countingsink told;
 };
 
-TEST_F(voiceengine_real, voicesareczechfirstslovaksecondthenespeakorder) {
+TEST_F(VoiceEngineTest, VoicesAreCzechFirstSlovakSecondThenEspeakOrder) {
   auto modes = modeenumerator->modes();
   ASSERT_GT(modes.size(), 2u);
   EXPECT_EQ(modes[0].name, "Czech");
@@ -158,7 +158,7 @@ TEST_F(voiceengine_real, voicesareczechfirstslovaksecondthenespeakorder) {
   EXPECT_EQ(voicedialog->voicelist->currentRow(), 0);  // no "Jakub": the first voice
 }
 
-TEST_F(voiceengine_real, attributesclampsotherangesreachthetrackbars) {
+TEST_F(VoiceEngineTest, AttributesClampSoTheRangesReachTheTrackBars) {
   EXPECT_EQ(voicedialog->speedtb->minimum(), 80);
   EXPECT_EQ(voicedialog->speedtb->maximum(), 450);
   EXPECT_EQ(voicedialog->speedtb->value(), 175);
@@ -175,7 +175,7 @@ TEST_F(voiceengine_real, attributesclampsotherangesreachthetrackbars) {
   EXPECT_EQ(speed, 450u);
 }
 
-TEST_F(voiceengine_real, speakwaitendswhentheaudiohasplayed) {
+TEST_F(VoiceEngineTest, SpeakWaitEndsWhenTheAudioHasPlayed) {
   loopbackdevice d;
   d.open();
   speakwait(testsupport::cp("Dobrý den, šťastný žluťoučký kůň."));
@@ -192,7 +192,7 @@ TEST_F(voiceengine_real, speakwaitendswhentheaudiohasplayed) {
   EXPECT_EQ(told.stops, 1);
 }
 
-TEST_F(voiceengine_real, akeypressinalongsentencesilencesitandthekeyisspoken) {
+TEST_F(VoiceEngineTest, AKeyPressInALongSentenceSilencesItAndTheKeyIsSpoken) {
   device d;
   d.open();
   voiceready = true;
@@ -213,14 +213,14 @@ TEST_F(voiceengine_real, akeypressinalongsentencesilencesitandthekeyisspoken) {
   d.close();
 }
 
-TEST_F(voiceengine_real, withoutasounddevicespeechcountsasplayedatonce) {
+TEST_F(VoiceEngineTest, WithoutASoundDeviceSpeechCountsAsPlayedAtOnce) {
   ASSERT_EQ(alcGetCurrentContext(), nullptr);
   speakwait("Bez zvuku.");
   EXPECT_EQ(told.starts, 1);
   EXPECT_EQ(told.stops, 1);
 }
 
-TEST_F(voiceengine_real, textsofanybytesandanylengthendcleanly) {
+TEST_F(VoiceEngineTest, TextsOfAnyBytesAndAnyLengthEndCleanly) {
   device d;
   d.open();
   std::string everybyte;
