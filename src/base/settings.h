@@ -37,3 +37,21 @@ struct settingsmarks {
 void readsettings(bool enumeratorexists, settingsmarks& marks);
 
 void writesettings();
+
+// The voice engine's saved voice (section "Voice"): the voice list's text of
+// the chosen voice and the positions of the pitch, speed and volume track
+// bars. Each call opens the file, reads or writes its one key and closes it.
+std::string readvoiceperson();
+int readvoicepitch();
+int readvoicespeed();
+int readvoicevolume();
+void writevoiceperson(const std::string& person);
+void writevoicepitch(int position);
+void writevoicespeed(int position);
+void writevoicevolume(int position);
+
+// voiceallowed as the voice dialog reads it again when it is created.
+bool readvoiceallowed();
+
+// The engine kind's menu mark: true for the system voice.
+void writeenginekind(bool sapi5mark);

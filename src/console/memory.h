@@ -29,5 +29,6 @@ std::uint8_t peek(double x);
 // it is, a short one fills the start, a long one its first 65536 bytes; an
 // unreadable one throws.
 void loadramimage();
-// Replaces ram.dat atomically with the 65536 bytes; throws on failure.
+// Replaces ram.dat atomically with the 65536 bytes; throws on failure, also
+// for a ram.dat its user may not write, which is then kept as it was.
 void saveramimage();

@@ -23,6 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/ui.h"
 #include "platform/wavefile.h"
 
 namespace {
@@ -312,7 +313,7 @@ void release() {
   if (QThread::currentThread() == app->thread())
     scheduleidle();
   else
-    QMetaObject::invokeMethod(app, [] { scheduleidle(); }, Qt::QueuedConnection);
+    posttoui([] { scheduleidle(); });
 }
 
 bool sleeping() {

@@ -11,7 +11,6 @@
 #include "base/settings.h"
 #include "base/texts.h"
 #include "platform/cp1250.h"
-#include "platform/profile.h"
 #include "platform/ui.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
@@ -84,6 +83,11 @@ VoiceDialog::VoiceDialog(QWidget* parent) : QDialog(parent) {
   connect(vyberhlasbitbtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(closebitbtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(voicelist, &QListWidget::currentRowChanged, this, [] { recordmode(); });
+  // A click on the voice already selected moves no row, yet it is a click.
+  connect(voicelist, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (voicelist->row(item) == pressedrow) recordmode();
+  });
+  voicelist->viewport()->installEventFilter(this);
   for (QSlider* tb : {pitchtb, speedtb, volumetb})
     connect(tb, &QSlider::valueChanged, this, [this, tb] { trackbarChange(tb); });
   for (QWidget* w : std::initializer_list<QWidget*>{voicelist, pitchtb, speedtb, volumetb,
@@ -101,7 +105,7 @@ void VoiceDialog::FormCreate() {
   volumestatic->setText(toqstring(loadtext(txt::volumelabel)));
   vyberhlasbitbtn->setText(toqstring(loadtext(txt::choosevoice)));
   closebitbtn->setText(toqstring(loadtext(txt::closecaption)));
-  voiceallowed = readprofilebool(settingsfile, "voice", "voiceallowed", true);
+  voiceallowed = readvoiceallowed();
   if (voiceallowed) fillvoicelist();
   worddelimiters = std::string("\r ,");
 }
@@ -115,6 +119,8 @@ bool VoiceDialog::event(QEvent* e) {
 }
 
 bool VoiceDialog::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == voicelist->viewport() && e->type() == QEvent::MouseButtonPress)
+    pressedrow = voicelist->currentRow();
   // The window coming back to the front is not a control being entered.
   if (e->type() == QEvent::FocusIn &&
       static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason) {
@@ -132,7 +138,9 @@ void VoiceDialog::FormActivate() {
   if (!isVisible() || !isActiveWindow()) return;
   speakwait(loadtext(txt::voicecaption));
   speakwait(caption(voicestatic) + " " + selectedvoicetext());
-  voicedlgactivated = true;
+  // The announcement waits for speech, and the dialog may have been closed
+  // meanwhile: a closed dialog has not announced itself for its next opening.
+  if (isVisible()) voicedlgactivated = true;
 }
 
 void VoiceDialog::done(int result) {
@@ -177,16 +185,64 @@ void VoiceDialog::trackbarChange(QSlider* tb) {
   if (isActiveWindow()) speakwait(std::to_string(position));
 }
 
+void VoiceDialog::showranges(const voiceranges& ranges) {
+  for (auto [tb, setting] : {std::pair{speedtb, &ranges.speed}, std::pair{pitchtb, &ranges.pitch},
+                             std::pair{volumetb, &ranges.volume}}) {
+    // An attribute the engine does not have keeps its track bar as it was.
+    if (!*setting) continue;
+    tb->setRange((*setting)->minimum, (*setting)->maximum);
+    tb->setValue((*setting)->position);
+    if ((*setting)->tickinterval) tb->setTickInterval(*(*setting)->tickinterval);
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{speedtb, speedstatic, pitchtb, pitchstatic, volumetb,
+                                                    volumestatic})
+    w->setEnabled(true);
+}
+
+void fillvoicelist() {
+  if (voicedialog == nullptr) return;
+  QListWidget* list = voicedialog->voicelist;
+  std::vector<std::string> names = voicenames();
+  {
+    QSignalBlocker quiet(list);
+    list->clear();
+    for (const std::string& name : names) list->addItem(toqstring(name));
+  }
+  int preselected = preselectedvoice(names);
+  if (preselected < 0) return;
+  {
+    QSignalBlocker quiet(list);
+    list->setCurrentRow(preselected);
+  }
+  recordmode();
+}
+
+void recordmode() {
+  if (!voiceenumeratorexists() || voicedialog == nullptr) return;
+  QListWidget* list = voicedialog->voicelist;
+  int row = list->currentRow();
+  if (row < 0) return;
+  bool active = voicedialog->isActiveWindow();
+  if (active && ttsengine) ttsengine->audioreset();
+  recordvoice(row);
+  if (active) speakwait(fromqstring(list->item(row)->text()));
+}
+
+void selectvoice() {
+  std::optional<voiceranges> ranges = createvoiceengine();
+  if (ranges && voicedialog != nullptr) voicedialog->showranges(*ranges);
+}
+
 void savevoicesettings() {
-  writeprofilestring(settingsfile, "Voice", "person", selectedvoicetext());
-  writeprofileinteger(settingsfile, "Voice", "pitch", voicedialog->pitchtb->value());
-  writeprofileinteger(settingsfile, "Voice", "speed", voicedialog->speedtb->value());
-  writeprofileinteger(settingsfile, "Voice", "volume", voicedialog->volumetb->value());
+  writevoiceperson(selectedvoicetext());
+  writevoicepitch(voicedialog->pitchtb->value());
+  writevoicespeed(voicedialog->speedtb->value());
+  writevoicevolume(voicedialog->volumetb->value());
 }
 
 void loadvoicesettings() {
   if (!voiceallowed) return;
-  std::string person = readprofilestring(settingsfile, "Voice", "person", "");
+  std::string person = readvoiceperson();
   if (person.empty()) return;
   QListWidget* list = voicedialog->voicelist;
   QString wanted = toqstring(person);
@@ -203,9 +259,9 @@ void loadvoicesettings() {
   }
   recordmode();
   selectvoice();
-  voicedialog->pitchtb->setValue(readprofileinteger(settingsfile, "Voice", "pitch", 0));
-  voicedialog->speedtb->setValue(readprofileinteger(settingsfile, "Voice", "speed", 0));
-  voicedialog->volumetb->setValue(readprofileinteger(settingsfile, "Voice", "volume", 255));
+  voicedialog->pitchtb->setValue(readvoicepitch());
+  voicedialog->speedtb->setValue(readvoicespeed());
+  voicedialog->volumetb->setValue(readvoicevolume());
 }
 
 void Voicesubmenucommand() {

@@ -8,6 +8,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QSlider;
+struct voiceranges;
 
 class VoiceDialog : public QDialog {
   Q_OBJECT
@@ -31,11 +32,18 @@ class VoiceDialog : public QDialog {
   void trackbarEnter(QSlider* tb);
   void buttonEnter(QPushButton* button);
   void trackbarChange(QSlider* tb);
+  // Sets the track bars to what a voice selection learned and enables them
+  // with their labels.
+  void showranges(const voiceranges& ranges);
 
  protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void done(int result) override;
+
+ private:
+  // The list's current row when the mouse button went down on it.
+  int pressedrow = -1;
 };
 extern VoiceDialog* voicedialog;
 
@@ -46,6 +54,16 @@ extern std::string worddelimiters;
 // What the dialog says when it is closed without choosing a voice: the main
 // window's caption, which the main window sets at start-up.
 extern std::string mainwindowcaption;
+
+// Fills the voice list with the installed voices and records the
+// preselected one ("Jakub", else the first).
+void fillvoicelist();
+// Records the voice under the list's selection: the list's click handler.
+// With the dialog active it stops the speech and reads the item.
+void recordmode();
+// Creates the engine for the recorded voice; the track bars take its ranges
+// and are enabled with their labels.
+void selectvoice();
 
 // The Voice menu command of the main window.
 void Voicesubmenucommand();

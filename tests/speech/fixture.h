@@ -12,11 +12,12 @@
 #include "standins.h"
 #include "support/testsupport.h"
 
-class speechfixture : public ::testing::Test {
+class SpeechFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::freshworkdir();
     standins::holds = false;
+    standins::ontext = nullptr;
     standins::pitchmissing = false;
     standins::voicenames = {"Anna", "Jakub", "Petr"};
     makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
@@ -33,6 +34,7 @@ class speechfixture : public ::testing::Test {
     standins::take();
   }
   void TearDown() override {
+    standins::ontext = nullptr;
     processmessages();
     standins::take();
   }

@@ -35,17 +35,17 @@ strings without(const strings& all, const std::string& prefix) {
 
 }  // namespace
 
-class VoiceSettingsDialog : public speechfixture {
+class VoiceDialogTest : public SpeechFixture {
  protected:
   void SetUp() override {
-    speechfixture::SetUp();
+    SpeechFixture::SetUp();
     mainwindowcaption = "zelkra - Zelkra";
     voiceallowed = true;
   }
   std::string text(int n) { return "text:" + loadtext(n); }
 };
 
-TEST_F(VoiceSettingsDialog, firstopeningselectsandsavesjakubthenannouncesthedialog) {
+TEST_F(VoiceDialogTest, FirstOpeningSelectsAndSavesJakubThenAnnouncesTheDialog) {
   whenannounced([] { key(Qt::Key_Escape); });
   Voicesubmenucommand();
   strings all = standins::take();
@@ -60,7 +60,7 @@ TEST_F(VoiceSettingsDialog, firstopeningselectsandsavesjakubthenannouncesthedial
   EXPECT_EQ(readprofileinteger(settingsfile, "Voice", "volume", 0), 255);
 }
 
-TEST_F(VoiceSettingsDialog, preselectionisjakubexactlyorelsethefirstvoice) {
+TEST_F(VoiceDialogTest, PreselectionIsJakubExactlyOrElseTheFirstVoice) {
   struct Case {
     strings names;
     int row;
@@ -76,7 +76,7 @@ TEST_F(VoiceSettingsDialog, preselectionisjakubexactlyorelsethefirstvoice) {
   }
 }
 
-TEST_F(VoiceSettingsDialog, trackbarkeyssendtheirtagandspeakthenewvalue) {
+TEST_F(VoiceDialogTest, TrackBarKeysSendTheirTagAndSpeakTheNewValue) {
   selectvoice();
   standins::take();
   whenannounced([] {
@@ -96,7 +96,7 @@ TEST_F(VoiceSettingsDialog, trackbarkeyssendtheirtagandspeakthenewvalue) {
                            "text:" + loadtext(txt::volumelabel) + " 255", "text:zelkra - Zelkra"}));
 }
 
-TEST_F(VoiceSettingsDialog, escapekeepstheoldvoiceandokchoosesthenewone) {
+TEST_F(VoiceDialogTest, EscapeKeepsTheOldVoiceAndOkChoosesTheNewOne) {
   for (bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Escape");
     SetUp();
@@ -121,7 +121,39 @@ TEST_F(VoiceSettingsDialog, escapekeepstheoldvoiceandokchoosesthenewone) {
   }
 }
 
-TEST_F(VoiceSettingsDialog, savedsettingsareappliedinorderandmatchthevoicewithoutcase) {
+TEST_F(VoiceDialogTest, ClosedDuringItsAnnouncementItIsNotCountedAsAnnounced) {
+  standins::ontext = [](const std::string& t) {
+    if (t == loadtext(txt::voicecaption)) key(Qt::Key_Escape);
+  };
+  Voicesubmenucommand();
+  EXPECT_FALSE(voicedialog->isVisible());
+  EXPECT_FALSE(voicedlgactivated);
+}
+
+TEST_F(VoiceDialogTest, AClickOnAVoiceStopsSpeechAndReadsItOnce) {
+  struct Case {
+    const char* name;
+    int row;  // Jakub, preselected, is row 1
+    strings expected;
+  } cases[] = {
+      {"the voice already selected", 1, {"reset", "text:Jakub", "text:zelkra - Zelkra"}},
+      {"another voice", 2, {"reset", "text:Petr", "text:zelkra - Zelkra"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    whenannounced([&c] {
+      standins::take();
+      QListWidget* list = voicedialog->voicelist;
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(c.row)).center());
+      key(Qt::Key_Escape);
+    });
+    Voicesubmenucommand();
+    EXPECT_EQ(standins::take(), c.expected);
+  }
+}
+
+TEST_F(VoiceDialogTest, SavedSettingsAreAppliedInOrderAndMatchTheVoiceWithoutCase) {
   writeprofilestring(settingsfile, "Voice", "person", "PETR");
   writeprofileinteger(settingsfile, "Voice", "pitch", 20);
   writeprofileinteger(settingsfile, "Voice", "speed", 300);
@@ -134,7 +166,7 @@ TEST_F(VoiceSettingsDialog, savedsettingsareappliedinorderandmatchthevoicewithou
   EXPECT_EQ(last, (strings{"inject:\\Pit=20\\", "inject:\\Spd=300\\", "inject:\\Vol=51200\\"}));
 }
 
-TEST_F(VoiceSettingsDialog, theattributethatisnotimplementedkeepsitstrackbar) {
+TEST_F(VoiceDialogTest, TheAttributeThatIsNotImplementedKeepsItsTrackBar) {
   voicedialog->pitchtb->setRange(0, 10);
   voicedialog->pitchtb->setValue(7);
   standins::pitchmissing = true;
@@ -150,21 +182,21 @@ TEST_F(VoiceSettingsDialog, theattributethatisnotimplementedkeepsitstrackbar) {
   EXPECT_EQ(voicedialog->volumetb->value(), 255);
 }
 
-TEST_F(VoiceSettingsDialog, trackbartagsareprefixvalueandbackslash) {
+TEST_F(VoiceDialogTest, TrackBarTagsArePrefixValueAndBackslash) {
   EXPECT_EQ(trackbartag(*voicedialog, voicedialog->speedtb, 120), "\\Spd=120\\");
   EXPECT_EQ(trackbartag(*voicedialog, voicedialog->pitchtb, 0), "\\Pit=0\\");
   EXPECT_EQ(trackbartag(*voicedialog, voicedialog->volumetb, 200), "\\Vol=51200\\");
   EXPECT_EQ(trackbartag(*voicedialog, voicedialog->volumetb, 255), "\\Vol=65280\\");
 }
 
-TEST_F(VoiceSettingsDialog, voicenotallowedshowsthemessageonly) {
+TEST_F(VoiceDialogTest, VoiceNotAllowedShowsTheMessageOnly) {
   voiceallowed = false;
   Voicesubmenucommand();
   EXPECT_EQ(testsupport::messages, strings{loadtext(txt::voicenotallowed)});
   EXPECT_EQ(standins::take(), strings{});
 }
 
-TEST_F(VoiceSettingsDialog, astoredvoicethatisnotinstalledendstheapplication) {
+TEST_F(VoiceDialogTest, AStoredVoiceThatIsNotInstalledEndsTheApplication) {
   writeprofilestring(settingsfile, "Voice", "person", "Zdenek");
   EXPECT_EXIT(
       {

@@ -2,6 +2,7 @@
 // private HOME and runtime folder, and a temporary working folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -45,6 +46,14 @@ int main(int argc, char** argv) {
   ZelkraApplication app(argc, argv);
   for (const auto& setup : testsupport::setups()) setup();
   messageboxhook = [](const std::string& text) { testsupport::messages.push_back(text); };
+  // Ending at once belongs in a death test's child. In the test program
+  // itself it would end the run early with success, every later test unrun.
+  if (!child)
+    endhook = [] {
+      std::fprintf(stderr, "The application ended at once outside a death test.\n");
+      std::fflush(nullptr);
+      std::_Exit(1);
+    };
   if (!child) testsupport::freshworkdir();
   else settingsfile = testsupport::workfolder + "/zelkra.ini";
   int rc = RUN_ALL_TESTS();
