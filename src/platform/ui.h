@@ -1,0 +1,66 @@
+// The few services of the window toolkit that the procedural code calls
+// directly: the message pump and its waits, message boxes, ending at once.
+#pragma once
+#include <QApplication>
+#include <functional>
+#include <string>
+
+// Handles the window messages that are waiting, then returns.
+void processmessages();
+
+// Processes messages at least once, then sleeps in the event loop until flag
+// is false or the application is quitting. Whatever clears the flag must run
+// on the UI thread (a handler, a timer, an event posted by a worker), so that
+// it also wakes this loop.
+void waitwhile(const bool& flag);
+
+// Sleeps in the event loop until the next event arrives, handles it, returns.
+void waitfornextevent();
+
+// True once the application has been told to quit (or has none): a loop of
+// waits would otherwise go on with an event loop that no longer delivers.
+// Handles the waiting window messages while it finds out.
+bool applicationquitting();
+
+// The toolkit layer's state.
+struct uistate {
+  // The application has been asked to quit: the waits end, so that nested
+  // loops unwind to the one that quits instead of sleeping on.
+  bool quitting = false;
+  void reset() { *this = uistate{}; }
+};
+extern uistate ui;
+
+// Runs f on the UI thread, queued behind the events already waiting there;
+// a wait sleeping in the event loop wakes for it. This is how the worker
+// threads of the platform layers reach the application. Callable from any
+// thread; does nothing without an application object.
+void posttoui(std::function<void()> f);
+
+// A plain sleep: window messages are not handled meanwhile.
+void sleepms(int ms);
+
+// A modal message box with a Windows-1250 text. Tests replace it through
+// messageboxhook, which then receives the text instead.
+void showmessage(const std::string& cp1250text);
+extern std::function<void(const std::string&)> messageboxhook;
+
+// Ends the process now, from however deep in nested waits. Tests can replace
+// it through endhook (which must not return normally).
+[[noreturn]] void endatonce();
+extern std::function<void()> endhook;
+
+// The application object: an exception that reaches the event loop is shown
+// in a message box with its own text and abandons only the handler that
+// raised it.
+class ZelkraApplication : public QApplication {
+ public:
+  ZelkraApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ protected:
+  bool event(QEvent* e) override;
+};
+
+// Shows e's text the way an exception reaching the event loop is shown.
+void reportexception(const std::exception& e);

@@ -30,7 +30,12 @@ using strings = std::vector<std::string>;
 
 std::string spokentext(const std::string& entry) {
   if (entry.rfind("speak:", 0) != 0) return {};
-  return cp1250toutf8(entry.substr(6, entry.rfind(':') - 6));
+  // The stand-in logs "speak:<text>" with ":purge" and ":ssml" after it for those options.
+  std::string text = entry.substr(6);
+  for (const std::string option : {":ssml", ":purge"})
+    if (text.size() >= option.size() && text.compare(text.size() - option.size(), option.size(), option) == 0)
+      text.resize(text.size() - option.size());
+  return cp1250toutf8(text);
 }
 
 bool isquestion(const std::string& utf8) {
