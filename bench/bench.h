@@ -15,6 +15,7 @@ using benchtable = std::vector<benchrow>;
 std::string benchbindir();
 
 void benchstartup(benchtable& table);
+void benchinput(benchtable& table);
 void benchsound(benchtable& table);
 void benchspeech(benchtable& table);
 

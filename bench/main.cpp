@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   benchstartup(table);
   {
     ZelkraApplication app(argc, argv);
+    benchinput(table);
     benchsound(table);
     benchspeech(table);
   }

@@ -59,8 +59,9 @@ void benchstartup(benchtable& table) {
   fs::path dir = fs::temp_directory_path() / ("zelkra-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::error_code ec;
-  fs::copy_file(fs::path(benchbindir()) / "sounds.dat", dir / "sounds.dat",
-                fs::copy_options::overwrite_existing, ec);
+  for (const char* file : {"sounds.dat", "czech.zbt", "czech.zky", "english.zky", "slovak.zky"})
+    fs::copy_file(fs::path(benchbindir()) / file, dir / file, fs::copy_options::overwrite_existing,
+                  ec);
   std::string self = (fs::path(benchbindir()) / "zelkra-bench").string();
   std::string result = (dir / "result").string();
   std::vector<double> ms;

@@ -10,7 +10,7 @@ packages=(
   libopenal-dev libopenal1
   libespeak-ng-dev espeak-ng-data
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
-  xvfb xauth
+  xvfb xauth xdotool dbus-x11 at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -30,11 +30,11 @@
 #include "speech/speechfront.h"
 
 bool startedonce = false;
-mainwindowkeys mainkeys;
+mainkeystatetype mainkeystate;
 std::string executablepath = "zelkra";
 MainWindow* mainwindow = nullptr;
 
-void mainwindowkeys::reset() { *this = mainwindowkeys(); }
+void mainkeystatetype::reset() { *this = mainkeystatetype(); }
 
 unsigned char arrowcode(bool up, bool down, bool left, bool right, bool shift, bool space) {
   return static_cast<unsigned char>(128 + (up ? 1 : 0) + (down ? 2 : 0) + (left ? 4 : 0) +
@@ -291,9 +291,8 @@ void MainWindow::usesapi5submenuClick() {
 
 void MainWindow::VoicesubmenuClick() { Voicesubmenucommand(); }
 
-// The settings dialogs arrive with their own features.
-void MainWindow::soundssubmenuClick() {}
-void MainWindow::environmentsubmenuClick() {}
+void MainWindow::soundssubmenuClick() { soundssubmenucommand(); }
+void MainWindow::environmentsubmenuClick() { environmentsubmenucommand(); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
@@ -313,7 +312,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
-  if (braillekeys) inputstate.chorddots.clear();
+  if (braillekeys) inputdialogstate.chorddots.clear();
   stopspeech();
   if (soundwaiting) {
     soundwaiting = false;
@@ -371,21 +370,21 @@ void MainWindow::arrowkey(bool shift) {
 }
 
 void MainWindow::FormKeyPress(char key) {
-  mainkeys.lastkeytext = std::string(1, key);
+  mainkeystate.lastkeytext = std::string(1, key);
   if (braillekeys) {
-    inputstate.chorddots = readchord();
+    inputdialogstate.chorddots = readchord();
     // A character key typed without a chord ends the prefix in force.
-    if (inputstate.chorddots.empty() || inputstate.chorddots == " ") currentprefix.clear();
+    if (inputdialogstate.chorddots.empty() || inputdialogstate.chorddots == " ") currentprefix.clear();
   }
 }
 
 void MainWindow::FormKeyUp(int key, Qt::KeyboardModifiers) {
   if (braillekeys) {
-    mainkeys.lastkeytext = translatechord(inputstate.chorddots, currentprefix);
-    inputstate.chorddots.clear();
+    mainkeystate.lastkeytext = translatechord(inputdialogstate.chorddots, currentprefix);
+    inputdialogstate.chorddots.clear();
   }
-  if (key >= 32) pendinginput = mainkeys.lastkeytext;
-  mainkeys.lastkeytext.clear();
+  if (key >= 32) pendinginput = mainkeystate.lastkeytext;
+  mainkeystate.lastkeytext.clear();
 }
 
 // The mark and braillekeys change together and are saved at once, so that

@@ -14,11 +14,11 @@ class QTimer;
 extern bool startedonce;
 
 // What the main window's keys keep from a key's press to its release.
-struct mainwindowkeys {
+struct mainkeystatetype {
   std::string lastkeytext;  // the text the key being typed produced
   void reset();
 };
-extern mainwindowkeys mainkeys;
+extern mainkeystatetype mainkeystate;
 
 // The character that stands for the arrow keys held: 128, plus 1 for Up, 2
 // Down, 4 Left, 8 Right, plus 16 with Shift and 32 with the space bar.

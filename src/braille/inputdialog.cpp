@@ -20,9 +20,9 @@
 #include "speech/voicedialog.h"
 
 InputDialog* inputdialog = nullptr;
-inputdialogstate inputstate;
+inputdialogstatetype inputdialogstate;
 
-void inputdialogstate::reset() { *this = inputdialogstate(); }
+void inputdialogstatetype::reset() { *this = inputdialogstatetype(); }
 
 std::string wordat(const std::string& text, std::size_t at) {
   if (at >= text.size()) return {};
@@ -182,14 +182,14 @@ InputDialog::InputDialog(QWidget* parent) : QDialog(parent) {
   exitprogrambtn->installEventFilter(this);
   connect(Enterbitbtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(exitprogrambtn, &QPushButton::clicked, this, &InputDialog::exitprogrambtnClick);
-  showinputdialog = [](std::string& line) { return inputdialog && inputdialog->askline(line); };
+  consoleinput.showinputdialog = [](std::string& line) { return inputdialog && inputdialog->askline(line); };
   FormCreate();
 }
 
 InputDialog::~InputDialog() {
   if (inputdialog == this) {
     inputdialog = nullptr;
-    showinputdialog = nullptr;
+    consoleinput.showinputdialog = nullptr;
   }
 }
 
@@ -202,7 +202,7 @@ void InputDialog::FormCreate() {
 bool InputDialog::askline(std::string& line) {
   // Every showing starts silent: the edit box's focus at the showing is its
   // first entering.
-  inputstate.announcefocus = false;
+  inputdialogstate.announcefocus = false;
   inputedit->clear();
   inputedit->setFocus();
   if (exec() != QDialog::Accepted) return false;
@@ -218,27 +218,27 @@ keydownaction InputDialog::inputeditKeyDown(int key, Qt::KeyboardModifiers shift
 
 std::string InputDialog::inputeditKeyPress(char& key) {
   if (!braillekeys) return {};
-  inputstate.chordtext.clear();
-  inputstate.chorddots.clear();
+  inputdialogstate.chordtext.clear();
+  inputdialogstate.chorddots.clear();
   if (static_cast<unsigned char>(key) >= 32) key = '\0';
-  inputstate.chorddots = readchord();
+  inputdialogstate.chorddots = readchord();
   std::string lookahead = currentprefix;
-  inputstate.chordtext = translatechord(inputstate.chorddots, lookahead);
-  return inputstate.chordtext;
+  inputdialogstate.chordtext = translatechord(inputdialogstate.chorddots, lookahead);
+  return inputdialogstate.chordtext;
 }
 
 void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
   if (braillekeys) {
-    inputstate.chordtext = translatechord(inputstate.chorddots, currentprefix);
-    inputstate.chorddots.clear();
-    if (!inputstate.chordtext.empty()) {
+    inputdialogstate.chordtext = translatechord(inputdialogstate.chorddots, currentprefix);
+    inputdialogstate.chorddots.clear();
+    if (!inputdialogstate.chordtext.empty()) {
       const int at = caretof(inputedit);
-      const QString typed = toqstring(inputstate.chordtext);
+      const QString typed = toqstring(inputdialogstate.chordtext);
       QString line = inputedit->text();
       line.insert(at, typed);
       inputedit->setText(line);
       inputedit->setCursorPosition(at + int(typed.size()));
-      inputstate.chordtext.clear();
+      inputdialogstate.chordtext.clear();
     }
   }
 
@@ -248,7 +248,7 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
   // At the end of the text there is no character after the caret: code 0,
   // which speaks nothing.
   const std::string after = caret < text.size() ? text.substr(caret, 1) : std::string(1, '\0');
-  bool& atedge = inputstate.atedge;
+  bool& atedge = inputdialogstate.atedge;
   switch (key) {
     case vk::left:
       if (text.empty())
@@ -294,8 +294,8 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
 
 void InputDialog::inputeditEnter() {
   currentprefix.clear();
-  if (!inputstate.announcefocus) {
-    inputstate.announcefocus = true;
+  if (!inputdialogstate.announcefocus) {
+    inputdialogstate.announcefocus = true;
     return;
   }
   stopspeech();
@@ -305,13 +305,13 @@ void InputDialog::inputeditEnter() {
 
 void InputDialog::EnterbitbtnEnter() {
   stopspeech();
-  inputstate.announcefocus = true;
+  inputdialogstate.announcefocus = true;
   speakwait(spokencaption(Enterbitbtn));
 }
 
 void InputDialog::exitprogrambtnEnter() {
   stopspeech();
-  inputstate.announcefocus = true;
+  inputdialogstate.announcefocus = true;
   speakwait(spokencaption(exitprogrambtn));
 }
 
@@ -321,7 +321,7 @@ void InputDialog::exitprogrambtnClick() {
 }
 
 void InputDialog::FormClose() {
-  inputstate.announcefocus = false;
+  inputdialogstate.announcefocus = false;
   currentprefix.clear();
 }
 

@@ -9,14 +9,14 @@ class QLineEdit;
 class QPushButton;
 
 // The dialog's state. chorddots is also the main window's chord.
-struct inputdialogstate {
+struct inputdialogstatetype {
   std::string chorddots;       // dot pattern of the chord held, "" for none
   std::string chordtext;       // the chord's text: looked ahead at a press, committed at a release
   bool atedge = false;         // the caret has been reported at an edge once already
   bool announcefocus = false;  // the edit box reads its line when it gains the focus
   void reset();
 };
-extern inputdialogstate inputstate;
+extern inputdialogstatetype inputdialogstate;
 
 // What a key pressed in the edit box does besides the edit box's own work,
 // decided before the edit box moves the caret or deletes.

@@ -15,6 +15,7 @@
 std::array<std::uint8_t, ramsize> ramimage{};
 double lastrnd = 0;
 std::uint32_t rndseed = 0;
+rndstate rndsource;
 
 namespace {
 
@@ -39,6 +40,10 @@ double rnd(double x) {
 }
 
 void randomize() {
+  if (rndsource.clock) {
+    rndseed = rndsource.clock();
+    return;
+  }
   auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   rndseed = static_cast<std::uint32_t>(ticks);
 }

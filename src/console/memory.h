@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 
 inline constexpr std::size_t ramsize = 65536;
 extern std::array<std::uint8_t, ramsize> ramimage;
@@ -11,6 +12,14 @@ extern std::array<std::uint8_t, ramsize> ramimage;
 extern double lastrnd;
 // The generator's state; 0 when the application starts.
 extern std::uint32_t rndseed;
+
+// Where reseeding takes its seed from. The notetaker read a free-running
+// clock; a test sets its own source to fix the deck.
+struct rndstate {
+  std::function<std::uint32_t()> clock;  // empty: the monotonic clock
+  void reset() { *this = {}; }
+};
+extern rndstate rndsource;
 
 double rnd(double x);
 void randomize();

@@ -1,16 +1,19 @@
 #include "platform/keyboard.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 
 #include "platform/cp1250.h"
 
-keyboardstate keyboard;
+keyboardstatetype keyboardstate;
 
-void keyboardstate::reset() {
+void keyboardstatetype::reset() {
   held.fill(false);
+  pressedat_ms.fill(0);
+  repeated.fill(false);
   lastcode = 0;
   lasttext.clear();
   releasewindow.clear();
@@ -94,7 +97,7 @@ int virtualkey(int qtkey) {
 namespace {
 
 // The code of a typing key by its place on the keyboard, from its X11
-// keycode (the Linux key number plus 8), as the keys of a US keyboard.
+// keycode (the Linux key number plus 8), as the keys of a US keyboardstate.
 int keyatplace(quint32 keycode) {
   static constexpr const char* digitrow = "1234567890";
   static constexpr const char* toprow = "QWERTYUIOP";
@@ -151,20 +154,21 @@ std::string typedtext(const QKeyEvent& event) {
   return eventtext(event);
 }
 
-bool keyheld(int code) { return code >= 0 && code < 256 && keyboard.held[std::size_t(code)]; }
+bool keyheld(int code) { return code >= 0 && code < 256 && keyboardstate.held[std::size_t(code)]; }
 
 std::string keytext(int code) {
-  if (code == vk::oem2 || code != keyboard.lastcode) return {};
-  return keyboard.lasttext;
+  if (code == vk::oem2 || code != keyboardstate.lastcode) return {};
+  return keyboardstate.lasttext;
 }
 
-bool keyreleasepending() { return keyboard.release != nullptr; }
+bool keyreleasepending() { return keyboardstate.release != nullptr; }
 
 namespace {
 
 class keyfilter : public QObject {
  public:
   keyfilter() {
+    clock.start();
     holdtimer.setSingleShot(true);
     connect(&holdtimer, &QTimer::timeout, this, [this] { deliverrelease(); });
   }
@@ -176,7 +180,7 @@ class keyfilter : public QObject {
       // seen here: start afresh.
       if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
         deliverrelease();
-        keyboard.held.fill(false);
+        keyboardstate.held.fill(false);
       }
       return false;
     }
@@ -185,43 +189,56 @@ class keyfilter : public QObject {
     auto* event = static_cast<QKeyEvent*>(e);
     const int code = virtualkey(*event);
     if (e == replayed) {
-      keyboard.held[std::size_t(code)] = false;
+      keyboardstate.held[std::size_t(code)] = false;
       return false;
     }
+    const auto index = std::size_t(code);
     if (type == QEvent::KeyRelease) {
       // A repeat is no release: the key is still held.
       if (event->isAutoRepeat()) return true;
       deliverrelease();
-      keyboard.releasewindow = static_cast<QWindow*>(watched);
-      keyboard.release.reset(event->clone());
-      keyboard.releasecode = code;
-      holdtimer.start(keyboard.releasehold_ms);
+      const qint64 down_ms = clock.elapsed() - keyboardstate.pressedat_ms[index];
+      if (!keyboardstate.repeated[index] && down_ms < keyboardstate.repeatdelay_ms) {
+        keyboardstate.held[index] = false;
+        return false;
+      }
+      keyboardstate.releasewindow = static_cast<QWindow*>(watched);
+      keyboardstate.release.reset(event->clone());
+      keyboardstate.releasecode = code;
+      holdtimer.start(keyboardstate.releasehold_ms);
       return true;
     }
-    if (keyboard.release && keyboard.releasecode == code) {
+    if (keyboardstate.release && keyboardstate.releasecode == code) {
       // Released and pressed again at once: a repeat whose pair came unmarked.
       holdtimer.stop();
-      keyboard.release.reset();
-      keyboard.releasewindow.clear();
+      keyboardstate.release.reset();
+      keyboardstate.releasewindow.clear();
+      keyboardstate.repeated[index] = true;
     } else {
       deliverrelease();
+      if (event->isAutoRepeat()) {
+        keyboardstate.repeated[index] = true;
+      } else if (!keyboardstate.held[index]) {
+        keyboardstate.pressedat_ms[index] = clock.elapsed();
+        keyboardstate.repeated[index] = false;
+      }
     }
-    keyboard.held[std::size_t(code)] = true;
-    keyboard.lastcode = code;
-    keyboard.lasttext = eventtext(*event);
+    keyboardstate.held[index] = true;
+    keyboardstate.lastcode = code;
+    keyboardstate.lasttext = eventtext(*event);
     return false;
   }
 
   // Delivers the release held back, if any, to its window now.
   void deliverrelease() {
     holdtimer.stop();
-    if (!keyboard.release) return;
-    std::unique_ptr<QKeyEvent> event = std::move(keyboard.release);
-    QPointer<QWindow> window = keyboard.releasewindow;
-    keyboard.releasewindow.clear();
-    const int code = keyboard.releasecode;
+    if (!keyboardstate.release) return;
+    std::unique_ptr<QKeyEvent> event = std::move(keyboardstate.release);
+    QPointer<QWindow> window = keyboardstate.releasewindow;
+    keyboardstate.releasewindow.clear();
+    const int code = keyboardstate.releasecode;
     if (!window) {
-      keyboard.held[std::size_t(code)] = false;
+      keyboardstate.held[std::size_t(code)] = false;
       return;
     }
     const QEvent* outer = replayed;
@@ -232,6 +249,7 @@ class keyfilter : public QObject {
 
  private:
   QTimer holdtimer;
+  QElapsedTimer clock;
   const QEvent* replayed = nullptr;
 };
 

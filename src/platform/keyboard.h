@@ -47,7 +47,7 @@ enum : int {
 int virtualkey(int qtkey);
 // The virtual-key code of the key of an event. On X11 a key whose character
 // has no code of its own (a Czech letter on the digit row, a letter of
-// another alphabet) is known by its place on the keyboard.
+// another alphabet) is known by its place on the keyboardstate.
 int virtualkey(const QKeyEvent& event);
 // The characters the key of an event types, in Windows-1250: "" for keys
 // that type nothing (arrows, function keys, Delete, Shift ...).
@@ -67,22 +67,28 @@ std::string keytext(int code);
 // Installs the filter (once; needs the application object).
 void startkeyboard();
 // A release is being held back to see whether the same key is pressed again
-// at once (see keyboardstate); tests wait for it to be delivered.
+// at once (see keyboardstatetype); tests wait for it to be delivered.
 bool keyreleasepending();
 
-struct keyboardstate {
+struct keyboardstatetype {
   std::array<bool, 256> held{};
   int lastcode = 0;       // the key of the latest press
   std::string lasttext;   // what that press typed
   // Under X11 a key held down repeats as release/press pairs that Qt marks
   // as repeats, but now and then the last pair arrives unmarked: a release
-  // and, within a millisecond, a press of the same key. So every release is
-  // held back this long; a press of the same key meanwhile makes it a repeat.
+  // and, within a millisecond, a press of the same key. So the release of a
+  // key that may be repeating (it has repeated, or has been down as long as
+  // the shortest delay before repeats begin) is held back a moment; a press
+  // of the same key meanwhile makes the pair a repeat. A quick tap's release
+  // goes through at once.
   int releasehold_ms = 20;
+  int repeatdelay_ms = 200;
+  std::array<qint64, 256> pressedat_ms{};  // when each held key went down
+  std::array<bool, 256> repeated{};        // each held key has repeated
   QPointer<QWindow> releasewindow;
   std::unique_ptr<QKeyEvent> release;
   int releasecode = 0;
   // Forgets the held keys and any release held back.
   void reset();
 };
-extern keyboardstate keyboard;
+extern keyboardstatetype keyboardstate;

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,21 @@ void processmessages() { QCoreApplication::processEvents(QEventLoop::AllEvents);
 void waitwhile(const bool& flag) {
   processmessages();
   while (flag) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void waitfornextevent() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
+bool applicationquitting() {
+  if (!QCoreApplication::instance() || QCoreApplication::closingDown()) return true;
+  // QCoreApplication::exit and quit mark the thread's event loops to end, and
+  // from then on a new loop refuses to start; Qt offers no other way to ask.
+  QEventLoop probe;
+  QTimer::singleShot(0, &probe, &QEventLoop::quit);
+  if (probe.exec() < 0) return true;
+  // Ending the probe woke the event dispatcher; take that wake-up here, or
+  // the caller's next sleep would end at once.
+  processmessages();
+  return false;
 }
 
 void sleepms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

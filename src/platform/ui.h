@@ -13,6 +13,14 @@ void processmessages();
 // timer, an event posted by a worker), so that it also wakes this loop.
 void waitwhile(const bool& flag);
 
+// Sleeps in the event loop until the next event arrives, handles it, returns.
+void waitfornextevent();
+
+// True once the application has been told to quit (or has none): a loop of
+// waits would otherwise go on with an event loop that no longer delivers.
+// Handles the waiting window messages while it finds out.
+bool applicationquitting();
+
 // A plain sleep: window messages are not handled meanwhile.
 void sleepms(int ms);
 

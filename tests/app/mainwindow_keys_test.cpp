@@ -43,15 +43,16 @@ class MainWindowKeysTest : public ::testing::Test {
     testsupport::freshworkdir();
     std::error_code ec;
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat", ec);
+    std::filesystem::copy_file(testsupport::bindir() + "/czech.zky", "czech.zky", ec);
     writefile("czech.zbt", table);
     executablepath = testsupport::workdir() + "/zelkra";
     standins::holds = false;
     realvoice = makesystemvoice;
     makesystemvoice = [] { return std::make_unique<standins::voice>(); };
     voice5.reset();
-    keyboard.reset();
-    inputstate.reset();
-    mainkeys.reset();
+    keyboardstate.reset();
+    inputdialogstate.reset();
+    mainkeystate.reset();
     pendinginput.clear();
   }
   void TearDown() override {
@@ -69,6 +70,7 @@ class MainWindowKeysTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainwindow));
     w = mainwindow->windowHandle();
     standins::take();
+    EXPECT_EQ(testsupport::messages, std::vector<std::string>{}) << "a clean start";
   }
   QWindow* w = nullptr;
   std::function<std::unique_ptr<systemvoice>()> realvoice;
@@ -128,20 +130,14 @@ TEST_F(MainWindowKeysTest, ArrowsHeldTogetherMakeOneCode) {
       {{Qt::Key_Shift, Qt::Key_Space, Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right}, 191},
   };
   for (const Case& c : cases) {
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-      if (reviewwindow->isVisible()) {
-        opened = true;
-        reviewwindow->reject();
-      }
-    });
+    keys::closewhenshown review(reviewwindow);
     Qt::KeyboardModifiers mods;
     for (Qt::Key k : c.held) {
       if (k == Qt::Key_Shift) mods |= Qt::ShiftModifier;
       keys::press(w, k, mods);
     }
     EXPECT_EQ(pendinginput, ch(c.code)) << c.code;
-    EXPECT_FALSE(opened) << c.code;
+    EXPECT_FALSE(review.shown()) << c.code;
     for (Qt::Key k : c.held) keys::release(w, k, mods);
   }
   EXPECT_EQ(arrowcode(true, true, true, true, true, true), 191);
@@ -166,21 +162,13 @@ TEST_F(MainWindowKeysTest, UpOrDownAloneOpensTheScreenReviewOnceTheGameHasRun) {
   for (const Case& c : cases) {
     startedonce = c.started;
     ramimage[50730] = c.lock;
-    bool opened = false;
     pendinginput = "x";
     std::string whenopened = "?";
-    for (std::size_t i = 0; i < c.held.size(); ++i) {
-      if (i + 1 == c.held.size())
-        QTimer::singleShot(0, [&] {
-          if (reviewwindow->isVisible()) {
-            opened = true;
-            whenopened = pendinginput;
-            reviewwindow->reject();
-          }
-        });
-      keys::press(w, c.held[i]);
-    }
+    // What the program would find while the window is open.
+    keys::closewhenshown review(reviewwindow, [&] { whenopened = pendinginput; });
+    for (Qt::Key k : c.held) keys::press(w, k);
     processmessages();
+    const bool opened = review.shown();
     EXPECT_EQ(opened, c.opens) << c.pending.size();
     EXPECT_EQ(pendinginput, c.pending);
     EXPECT_EQ(whenopened, c.opens ? "" : "?");
@@ -221,7 +209,7 @@ TEST_F(MainWindowKeysTest, BrailleChordsTypeTheirTextAtTheFirstRelease) {
     for (std::size_t i = 1; i < s.chord.size(); ++i) keys::release(w, s.chord[i]);
   }
 
-  // The codes of the other keys are the same as without the braille keyboard.
+  // The codes of the other keys are the same as without the braille keyboardstate.
   keys::click(w, Qt::Key_Return);
   EXPECT_EQ(pendinginput, ch(13));
 }

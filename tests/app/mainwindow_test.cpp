@@ -19,6 +19,7 @@
 #include "base/settings.h"
 #include "braille/inputdialog.h"
 #include "braille/keynames.h"
+#include "console/input.h"
 #include "console/memory.h"
 #include "console/screen.h"
 #include "platform/cp1250.h"
@@ -38,12 +39,16 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     testsupport::freshworkdir();
     std::error_code ec;
-    std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat", ec);
+    for (const char* file : {"sounds.dat", "czech.zbt", "czech.zky", "english.zky", "slovak.zky"})
+      std::filesystem::copy_file(testsupport::bindir() + "/" + file, file, ec);
     executablepath = testsupport::workdir() + "/zelkra";
     screencursor.setcolumn(0);
     screencursor.setrow(0);
   }
-  void TearDown() override { destroywindows(); }
+  void TearDown() override {
+    consoleinput.reset();
+    destroywindows();
+  }
 
   void start(const std::string& settings = "") {
     if (!settings.empty()) writefile(settingsfile, settings);
@@ -144,21 +149,36 @@ TEST_F(MainWindowTest, StartupErrorSkipsTheRestButOpensTheWindow) {
 
 TEST_F(MainWindowTest, StartFromTheKeyboardRunsAndPrintsReady) {
   start();
+  // Short silent games: every dollar on one card, then no to every question.
+  zelkrasounds = false;
+  voiceallowed = false;
+  consoleinput.showinputdialog = [](std::string& line) {
+    line = "100";
+    return true;
+  };
+  QTimer keys;
+  QObject::connect(&keys, &QTimer::timeout, [] {
+    if (pendinginput.empty()) pendinginput = "n";
+  });
+  keys.start(1);
+
   QApplication::setActiveWindow(mainwindow);
   ASSERT_TRUE(QTest::qWaitForWindowActive(mainwindow));
   QTest::keyClick(mainwindow->windowHandle(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(startedonce);
-  EXPECT_EQ(screenlines[0], "hotovo" + std::string(74, ' '));
-  EXPECT_EQ(screencursor.getrow(), 1);
+  ASSERT_GT(screencursor.getrow(), 1);
+  EXPECT_EQ(screenlines[screencursor.getrow() - 1u], "hotovo" + std::string(74, ' '));
+  EXPECT_EQ(screencursor.getcolumn(), 0);
 
-  // A second run continues below the first, from column 0.
+  // A second run, started with the cursor in mid-line, ends the same way.
   screencursor.setcolumn(30);
   mainwindow->Startsubmenu->trigger();
-  EXPECT_EQ(screenlines[1].substr(0, 7), "hotovo ");
+  const int row = screencursor.getrow() - 1;
+  EXPECT_EQ(screenlines[std::size_t(row)].substr(0, 7), "hotovo ");
   for (QAction* a : {mainwindow->Startsubmenu, mainwindow->soundssubmenu, mainwindow->environmentsubmenu,
                      mainwindow->Voicesubmenu, mainwindow->usesapi5submenu, mainwindow->helpmenu->menuAction()})
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-  EXPECT_EQ(mainwindow->printmemo->document()->findBlockByNumber(1).text(),
+  EXPECT_EQ(mainwindow->printmemo->document()->findBlockByNumber(row).text(),
             QString("hotovo") + QString(74, ' '));
 }
 

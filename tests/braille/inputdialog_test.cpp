@@ -73,7 +73,9 @@ class InputDialogTest : public ::testing::Test {
     testsupport::freshworkdir();
     std::vector<wavedata> bank = {{"click2", rate_hz, sine(click_hz, 480)},
                                   {"beep", rate_hz, sine(beep_hz, 960)},
-                                  {"snd11", rate_hz, sine(750, 64)}};
+                                  {"snd11", rate_hz, sine(750, 64)},
+                                  {"snd15", rate_hz, sine(750, 64)},
+                                  {"snd25", rate_hz, sine(750, 64)}};
     testsupport::writefile("sounds.dat", formatwavebank(bank));
     sounddevice::openloopback(rate_hz);
     loadwavebank();
@@ -95,8 +97,8 @@ class InputDialogTest : public ::testing::Test {
     brailletablefile = "test.zbt";
     loadbrailletable();
     currentprefix.clear();
-    inputstate.reset();
-    keyboard.reset();
+    inputdialogstate.reset();
+    keyboardstate.reset();
     braillekeys = false;
 
     delete reviewwindow;
@@ -198,7 +200,7 @@ TEST_F(InputDialogTest, WithTheBrailleKeyboardOrdinaryKeysTypeNothingButEditingK
   // Enter still confirms the line.
   std::string typed;
   QTimer::singleShot(0, [this] { keys::click(w, Qt::Key_Return); });
-  EXPECT_TRUE(showinputdialog(typed));
+  EXPECT_TRUE(consoleinput.showinputdialog(typed));
   EXPECT_EQ(typed, "");
 }
 
@@ -226,6 +228,8 @@ TEST_F(InputDialogTest, UnmarkedRepeatPairIsNoRelease) {
   // press at once; the chord is committed at the true first release only.
   braillekeys = true;
   keys::press(w, Qt::Key_F);
+  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", true);
+  QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", true);
   keys::press(w, Qt::Key_D);
   QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", false);
   QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", false);
@@ -284,7 +288,7 @@ TEST_F(InputDialogTest, CaretMovesAreSpokenAndEdgesMarked) {
     keys::click(w, s.key);
     EXPECT_EQ(said(), s.said) << "caret " << edit->cursorPosition();
     EXPECT_EQ(sounded(), s.sounded) << "caret " << edit->cursorPosition();
-    EXPECT_EQ(inputstate.atedge, s.atedge) << "caret " << edit->cursorPosition();
+    EXPECT_EQ(inputdialogstate.atedge, s.atedge) << "caret " << edit->cursorPosition();
   }
 
   // In an empty edit box every Left arrow beeps.
@@ -366,7 +370,7 @@ TEST_F(InputDialogTest, ControlsAnnounceThemselvesWhenEntered) {
 
 TEST_F(InputDialogTest, ShownModallyByInput) {
   inputdialog->hide();
-  inputstate.announcefocus = true;
+  inputdialogstate.announcefocus = true;
   currentprefix = "#cap";
   edit->setText("old");
   std::string typed = "unchanged";
@@ -383,18 +387,18 @@ TEST_F(InputDialogTest, ShownModallyByInput) {
     keys::click(win, Qt::Key_Return);
     if (inputdialog->isVisible()) inputdialog->reject();
   });
-  EXPECT_TRUE(showinputdialog(typed));
+  EXPECT_TRUE(consoleinput.showinputdialog(typed));
   EXPECT_EQ(visible, "shown edit []");
   EXPECT_EQ(spoken, strings{});
   EXPECT_EQ(typed, "7");
   EXPECT_EQ(said(), (strings{std::string(1, 27), cp("prázdný řádek"), "7", "7", "\r"}));
-  EXPECT_FALSE(inputstate.announcefocus);
+  EXPECT_FALSE(inputdialogstate.announcefocus);
   EXPECT_EQ(currentprefix, "");
 
   // Closed by the system: not OK, and the line is not taken.
   QTimer::singleShot(0, [] { inputdialog->close(); });
   typed = "unchanged";
-  EXPECT_FALSE(showinputdialog(typed));
+  EXPECT_FALSE(consoleinput.showinputdialog(typed));
   EXPECT_EQ(typed, "unchanged");
 }
 
@@ -406,15 +410,9 @@ TEST_F(InputDialogTest, UpAndDownOpenTheScreenReviewAltUpDoesNot) {
   } cases[] = {{Qt::Key_Up, {}, true}, {Qt::Key_Down, {}, true}, {Qt::Key_Up, Qt::AltModifier, false},
                {Qt::Key_Down, Qt::AltModifier, false}, {Qt::Key_Left, {}, false}};
   for (const Case& c : cases) {
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-      if (reviewwindow->isVisible()) {
-        opened = true;
-        reviewwindow->reject();
-      }
-    });
+    keys::closewhenshown review(reviewwindow);
     keys::click(w, c.key, c.mods);
-    processmessages();
+    const bool opened = review.shown();
     EXPECT_EQ(opened, c.opens) << c.key << " " << c.mods;
   }
 }

@@ -37,7 +37,7 @@ class KeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     startkeyboard();
-    keyboard.reset();
+    keyboardstate.reset();
     widget = new recorder;
     widget->setFocusPolicy(Qt::StrongFocus);
     widget->show();
@@ -125,28 +125,42 @@ TEST_F(KeyboardTest, HeldKeyRepeatsItsPressNeverItsRelease) {
                              "down 75 held [k|k]", "up 75 free"}));
 }
 
+TEST_F(KeyboardTest, QuickTapIsReleasedAtOnce) {
+  keys::press(w, Qt::Key_F);
+  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", false);
+  EXPECT_FALSE(keyreleasepending());
+  EXPECT_EQ(take(), (strings{"down 70 held [f|f]", "up 70 free"}));
+}
+
 TEST_F(KeyboardTest, ReleaseAndPressOfTheSameKeyAtOnceIsARepeat) {
   // What X11 now and then delivers for the last repeat of a held key: the
   // pair unmarked, then the true release.
   keys::press(w, Qt::Key_F);
+  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", true);
+  QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", true);
   keys::press(w, Qt::Key_D);
   QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", false);
+  EXPECT_TRUE(keyreleasepending());
   QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", false);
   EXPECT_TRUE(keyheld('F'));
   EXPECT_EQ(widget->chord, "12");
   keys::release(w, Qt::Key_D);
   keys::release(w, Qt::Key_F);
-  EXPECT_EQ(take(), (strings{"down 70 held [f|f]", "down 68 held [d|d]", "down 70 held [f|f]",
-                             "up 68 free", "up 70 free"}));
+  EXPECT_EQ(take(), (strings{"down 70 held [f|f]", "down 70 held [f|f]", "down 68 held [d|d]",
+                             "down 70 held [f|f]", "up 68 free", "up 70 free"}));
 }
 
 TEST_F(KeyboardTest, ReleaseHeldBackStillComesBeforeTheNextKey) {
   keys::press(w, Qt::Key_F);
+  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", true);
+  QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", true);
   QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", false);
+  EXPECT_TRUE(keyreleasepending());
   keys::press(w, Qt::Key_D);
   EXPECT_EQ(widget->chord, "2") << "F was released before D went down";
   keys::release(w, Qt::Key_D);
-  EXPECT_EQ(take(), (strings{"down 70 held [f|f]", "up 70 free", "down 68 held [d|d]", "up 68 free"}));
+  EXPECT_EQ(take(), (strings{"down 70 held [f|f]", "down 70 held [f|f]", "up 70 free", "down 68 held [d|d]",
+                             "up 68 free"}));
 }
 
 TEST_F(KeyboardTest, WhatAKeyTypes) {

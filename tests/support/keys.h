@@ -4,8 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -67,5 +70,26 @@ inline void chord(QWindow* w, const std::vector<Qt::Key>& dotkeys) {
   for (Qt::Key k : dotkeys) press(w, k);
   for (Qt::Key k : dotkeys) release(w, k);
 }
+
+// Closes a modal window as soon as it is shown (it may first play its
+// opening tones), for keys that open one, after calling onshown; shown()
+// says whether it was.
+class closewhenshown {
+ public:
+  explicit closewhenshown(QDialog* dialog, std::function<void()> onshown = {}) {
+    QObject::connect(&timer, &QTimer::timeout, [this, dialog, onshown] {
+      if (!dialog->isVisible()) return;
+      seen = true;
+      if (onshown) onshown();
+      dialog->reject();
+    });
+    timer.start(1);
+  }
+  bool shown() const { return seen; }
+
+ private:
+  QTimer timer;
+  bool seen = false;
+};
 
 }  // namespace keys
