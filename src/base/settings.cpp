@@ -10,6 +10,7 @@ bool zelkrasounds = true;
 int sndvolume = 0;
 bool braillekeys = false;
 bool sapi5 = false;
+bool brailledisplayon = true;
 std::string settingsfile = "zelkra.ini";
 
 std::string settingsfilefor(const std::string& executablepath) {
@@ -23,6 +24,12 @@ std::string settingsfilefor(const std::string& executablepath) {
 void readlanguage() { langbase = readprofileinteger(settingsfile, "environment", "language", 1000); }
 
 void writelanguage() { writeprofileinteger(settingsfile, "environment", "language", langbase); }
+
+void readbrailledisplay() {
+  brailledisplayon = readprofilebool(settingsfile, "braille", "display", true);
+}
+
+void writebrailledisplay() { writeprofilebool(settingsfile, "braille", "display", brailledisplayon); }
 
 void readsettings(bool enumeratorexists, settingsmarks& marks) {
   struct stat st {};

@@ -9,6 +9,7 @@ extern bool zelkrasounds;   // the device's tones, clicks and beep
 extern int sndvolume;       // attenuation in hundredths of a decibel, -10000..0
 extern bool braillekeys;    // the chord keyboard is on
 extern bool sapi5;          // engine kind: true = the system voice
+extern bool brailledisplayon;  // a refreshable braille display is used when there is one
 
 // The executable's path with ".ini" in place of its extension. Set by the
 // entry from the executable's path; tests point it at a temporary folder.
@@ -17,6 +18,11 @@ std::string settingsfilefor(const std::string& executablepath);
 
 void readlanguage();
 void writelanguage();
+
+// [braille] display: 1 (the default) uses the braille display, 0 leaves it
+// to BRLTTY's own screen reading.
+void readbrailledisplay();
+void writebrailledisplay();
 
 // What readsettings found for the two menu marks.
 struct settingsmarks {

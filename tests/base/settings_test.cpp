@@ -81,3 +81,30 @@ TEST(Settings, LanguageRoundTrip) {
   readlanguage();
   EXPECT_EQ(langbase, 3000);
 }
+
+TEST(Settings, BrailleDisplayIsOnUnlessTurnedOff) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool on;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, true},
+      {"no key", "[voice]\nvoiceallowed=1\n", true},
+      {"off", "[braille]\ndisplay=0\n", false},
+      {"on", "[Braille]\nDisplay=1\n", true},
+      {"unreadable", "[braille]\ndisplay=yes\n", true},
+  };
+  for (const auto& c : cases) {
+    testsupport::freshworkdir();
+    if (c.file) writefile(settingsfile, c.file);
+    brailledisplayon = !c.on;
+    readbrailledisplay();
+    EXPECT_EQ(brailledisplayon, c.on) << c.name;
+  }
+  testsupport::freshworkdir();
+  writefile(settingsfile, "[voice]\nvoiceallowed=1\n");
+  brailledisplayon = false;
+  writebrailledisplay();
+  EXPECT_EQ(readfile(settingsfile), "[voice]\nvoiceallowed=1\n[braille]\ndisplay=0\n");
+}

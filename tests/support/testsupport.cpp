@@ -26,6 +26,7 @@ void freshworkdir() {
   sndvolume = 0;
   braillekeys = false;
   sapi5 = false;
+  brailledisplayon = true;
 }
 
 std::string readfile(const std::string& path) {
