@@ -1,6 +1,7 @@
 #include "braille/inputdialog.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -142,6 +143,18 @@ class lineedit : public QLineEdit {
       cursorForward(select, int(to - from));
     else
       cursorBackward(select, int(from - to));
+  }
+  // A character composed from a dead key and a letter comes as an input
+  // method's text, not as a key: it is typed and echoed the same way, and
+  // the braille keyboard keeps it out as it keeps out every letter.
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    if (braillekeys) {
+      e->accept();
+      return;
+    }
+    const std::string typed = fromqstring(e->commitString());
+    QLineEdit::inputMethodEvent(e);
+    if (!typed.empty()) speakkey(typed);
   }
   void keyReleaseEvent(QKeyEvent* e) override {
     QLineEdit::keyReleaseEvent(e);

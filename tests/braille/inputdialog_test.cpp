@@ -4,6 +4,7 @@
 // that can be told apart by their pitch).
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -334,6 +335,18 @@ TEST_F(InputDialogTest, OrdinaryKeysAreEchoedByTheirText) {
   keys::click(w, Qt::Key_Space);
   EXPECT_EQ(line(), "A1/ ");
   EXPECT_EQ(said(), (strings{"A", "1", " "}));
+}
+
+TEST_F(InputDialogTest, CharacterComposedFromADeadKeyIsEchoedOrKeptOut) {
+  for (bool braille : {false, true}) {
+    braillekeys = braille;
+    settext("", 0);
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8("ď"));
+    QApplication::sendEvent(edit, &composed);
+    EXPECT_EQ(line(), braille ? "" : cp("ď"));
+    EXPECT_EQ(said(), braille ? strings{} : strings{cp("ď")});
+  }
 }
 
 TEST_F(InputDialogTest, KeysTypedDuringAnEchoKeepTheirOrder) {
