@@ -16,6 +16,7 @@ std::string benchbindir();
 
 void benchstartup(benchtable& table);
 void benchinput(benchtable& table);
+void benchtyping(benchtable& table);
 void benchsound(benchtable& table);
 void benchspeech(benchtable& table);
 

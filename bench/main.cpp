@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   {
     ZelkraApplication app(argc, argv);
     benchinput(table);
+    benchtyping(table);
     benchsound(table);
     benchspeech(table);
   }

@@ -14,20 +14,32 @@
 #include "app/aboutbox.h"
 #include "base/settings.h"
 #include "base/texts.h"
-#include "braille/keynames.h"
+#include "braille/brailletable.h"
+#include "braille/chord.h"
+#include "braille/inputdialog.h"
 #include "console/memory.h"
 #include "console/screen.h"
 #include "sound/sound.h"
 #include "game/game.h"
+#include "review/reviewwindow.h"
 #include "platform/cp1250.h"
+#include "platform/keyboard.h"
 #include "platform/ui.h"
 #include "speech/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 
 bool startedonce = false;
+mainkeystatetype mainkeystate;
 std::string executablepath = "zelkra";
 MainWindow* mainwindow = nullptr;
+
+void mainkeystatetype::reset() { *this = mainkeystatetype(); }
+
+unsigned char arrowcode(bool up, bool down, bool left, bool right, bool shift, bool space) {
+  return static_cast<unsigned char>(128 + (up ? 1 : 0) + (down ? 2 : 0) + (left ? 4 : 0) +
+                                    (right ? 8 : 0) + (shift ? 16 : 0) + (space ? 32 : 0));
+}
 
 std::string windowtitle(const std::string& exepath) {
   std::string name = exepath.substr(exepath.rfind('/') + 1);
@@ -75,6 +87,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
                             fm.lineSpacing() * screenrows + margin + 4);
   }
   setCentralWidget(printmemo);
+  // Key preview: the window's handlers see every key before the screen.
+  startkeyboard();
+  printmemo->installEventFilter(this);
+  installEventFilter(this);
+  printmemo->setFocus();
 
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");
@@ -274,8 +291,121 @@ void MainWindow::usesapi5submenuClick() {
 
 void MainWindow::VoicesubmenuClick() { Voicesubmenucommand(); }
 
-// The chord keyboard arrives with its own feature; until then its item only
-// keeps its mark.
-void MainWindow::braillekeyboarditemClick() {}
 void MainWindow::soundssubmenuClick() { soundssubmenucommand(); }
 void MainWindow::environmentsubmenuClick() { environmentsubmenucommand(); }
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  // A key the screen does not take goes on to the window: count it once.
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+      (watched == printmemo || (watched == this && QApplication::focusWidget() != printmemo))) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int code = virtualkey(*key);
+    if (type == QEvent::KeyPress) {
+      FormKeyDown(code, key->modifiers());
+      for (char c : typedtext(*key)) FormKeyPress(c);
+    } else {
+      FormKeyUp(code, key->modifiers());
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
+  if (braillekeys) inputdialogstate.chorddots.clear();
+  stopspeech();
+  if (soundwaiting) {
+    soundwaiting = false;
+    Timer->stop();
+  }
+  const bool shiftheld = shift & Qt::ShiftModifier;
+  switch (key) {
+    case vk::back:
+    case vk::f6:
+      pendinginput = std::string(1, shiftheld ? char(25) : char(8));
+      break;
+    case vk::enter:
+    case vk::f8:
+      pendinginput = std::string(1, char(13));
+      break;
+    case vk::shift:
+    case vk::control:
+    case vk::alt:
+      pendinginput.clear();
+      break;
+    case vk::escape:
+      pendinginput = std::string(1, char(27));
+      break;
+    case vk::f7:
+      pendinginput = std::string(1, char(7));
+      break;
+    case vk::left:
+    case vk::up:
+    case vk::right:
+    case vk::down:
+      arrowkey(shiftheld);
+      break;
+    case vk::f4:
+      if (shift & Qt::AltModifier) {
+        saveramimage();
+        freesoundobjects();
+        endatonce();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::arrowkey(bool shift) {
+  const bool space = keyheld(vk::space);
+  const unsigned char code = arrowcode(keyheld(vk::up), keyheld(vk::down), keyheld(vk::left),
+                                       keyheld(vk::right), false, false);
+  pendinginput = std::string(1, char(code));
+  if ((code == 129 || code == 130) && !shift && !space && startedonce) showscreenreview();
+  // The review window empties pendinginput when it opens.
+  if (pendinginput.empty()) return;
+  if (shift) pendinginput[0] = char(static_cast<unsigned char>(pendinginput[0]) + 16);
+  if (space) pendinginput[0] = char(static_cast<unsigned char>(pendinginput[0]) + 32);
+}
+
+void MainWindow::FormKeyPress(char key) {
+  mainkeystate.lastkeytext = std::string(1, key);
+  if (braillekeys) {
+    inputdialogstate.chorddots = readchord();
+    // A character key typed without a chord ends the prefix in force.
+    if (inputdialogstate.chorddots.empty() || inputdialogstate.chorddots == " ") currentprefix.clear();
+  }
+}
+
+void MainWindow::FormKeyUp(int key, Qt::KeyboardModifiers) {
+  if (braillekeys) {
+    mainkeystate.lastkeytext = translatechord(inputdialogstate.chorddots, currentprefix);
+    inputdialogstate.chorddots.clear();
+  }
+  if (key >= 32) pendinginput = mainkeystate.lastkeytext;
+  mainkeystate.lastkeytext.clear();
+}
+
+// The mark and braillekeys change together and are saved at once, so that
+// neither a failing tone nor a failing save leaves them apart.
+void MainWindow::setbraillemark(bool on) {
+  braillekeyboarditem->setChecked(on);
+  braillekeys = on;
+  writesettings();
+}
+
+void MainWindow::braillekeyboarditemClick() {
+  // The action has already toggled its own mark; braillekeys says what it was.
+  const bool marked = braillekeys;
+  braillekeyboarditem->setChecked(marked);
+  if (marked) {
+    setbraillemark(false);
+    playtones({600}, 50, 3);
+    playtones({400}, 50, 3);
+  } else {
+    playtones({400}, 50, 3);
+    playtones({600}, 50, 3);
+    setbraillemark(true);
+  }
+}

@@ -2,6 +2,7 @@
 // ways out.
 #pragma once
 #include <QMainWindow>
+#include <string>
 
 class QAction;
 class QActionGroup;
@@ -11,6 +12,17 @@ class QTimer;
 
 // True once the game has been started since the application started.
 extern bool startedonce;
+
+// What the main window's keys keep from a key's press to its release.
+struct mainkeystatetype {
+  std::string lastkeytext;  // the text the key being typed produced
+  void reset();
+};
+extern mainkeystatetype mainkeystate;
+
+// The character that stands for the arrow keys held: 128, plus 1 for Up, 2
+// Down, 4 Left, 8 Right, plus 16 with Shift and 32 with the space bar.
+unsigned char arrowcode(bool up, bool down, bool left, bool right, bool shift, bool space);
 
 // The executable's full path; the window title and the settings file's name
 // come from it.
@@ -46,16 +58,25 @@ class MainWindow : public QMainWindow {
   void soundssubmenuClick();
   void environmentsubmenuClick();
 
+  // The keys typed in the window, seen before the screen gets them: key
+  // down, then each character the key types, then key up.
+  void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+  void FormKeyPress(char key);
+  void FormKeyUp(int key, Qt::KeyboardModifiers shift);
+
   // Whether the built-in program is running (Start is under way).
   bool running() const { return gamerunning; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void setcaptions();
   void showscreen();
   void setrunningitems(bool enabled);
+  void arrowkey(bool shift);
+  void setbraillemark(bool on);
   bool gamerunning = false;
 };
 extern MainWindow* mainwindow;

@@ -1,0 +1,77 @@
+// The processor used while the input dialog waits for a key: the dialog's
+// own modal loop against a loop that polls the events busily, with the same
+// dialog shown, measured in the same run. A timer plays the user, confirming
+// the line after a few seconds.
+#include <sys/resource.h>
+
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "bench.h"
+#include "braille/inputdialog.h"
+#include "platform/ui.h"
+
+namespace {
+
+constexpr int wait_ms = 3000;
+
+double cpuseconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// CPU over wait_ms, measured from a moment after the dialog has been shown
+// (its first painting is no part of the wait) to the moment the user acts.
+struct measure {
+  std::chrono::steady_clock::time_point t0;
+  double c0 = 0;
+  double percent = 0;
+  void begin() {
+    t0 = std::chrono::steady_clock::now();
+    c0 = cpuseconds();
+  }
+  void end() {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    percent = 100.0 * (cpuseconds() - c0) / wall;
+  }
+};
+
+constexpr int settle_ms = 200;
+
+std::string percent(double p) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f %% of a core", p);
+  return buf;
+}
+
+}  // namespace
+
+void benchtyping(benchtable& table) {
+  const bool own = inputdialog == nullptr;
+  if (own) new InputDialog;
+  measure modal, busy;
+  QTimer::singleShot(settle_ms, [&modal] { modal.begin(); });
+  QTimer::singleShot(settle_ms + wait_ms, [&modal] {
+    modal.end();
+    inputdialog->accept();
+  });
+  std::string line;
+  inputdialog->askline(line);
+
+  inputdialog->show();
+  bool waiting = true;
+  QTimer::singleShot(settle_ms, [&busy] { busy.begin(); });
+  QTimer::singleShot(settle_ms + wait_ms, [&] {
+    busy.end();
+    waiting = false;
+  });
+  while (waiting) processmessages();
+  inputdialog->hide();
+  const double dialog = modal.percent;
+  if (own) delete inputdialog;
+  table.push_back({"input dialog waiting 3 s for a key, CPU", percent(dialog), "<= 0.2 %", dialog <= 0.2});
+  table.push_back({"the same wait polling processEvents() busily, CPU", percent(busy.percent), "", true});
+}
