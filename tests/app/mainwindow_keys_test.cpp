@@ -219,7 +219,7 @@ TEST_F(MainWindowKeysTest, EveryKeyStopsSpeechAndEndsASoundWait) {
   ASSERT_TRUE(sapi5);
   for (Qt::Key k : {Qt::Key_A, Qt::Key_Shift, Qt::Key_F4}) {
     keys::press(w, k);
-    EXPECT_EQ(standins::take(), std::vector<std::string>{"speak::2"}) << "a purge at key " << k;
+    EXPECT_EQ(standins::take(), std::vector<std::string>{"speak::purge"}) << "a purge at key " << k;
     keys::release(w, k);
   }
 

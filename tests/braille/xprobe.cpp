@@ -35,10 +35,11 @@ int main(int argc, char** argv) {
   const bool ok = consoleinput.showinputdialog(line);
   std::printf("line %s\n", ok ? line.c_str() : "(not confirmed)");
   for (const std::string& s : standins::take()) {
-    // speakkey hands the system voice a key's name with flags 9.
-    const std::string tail = ":9";
-    if (s.rfind("speak:", 0) == 0 && s.size() > 8 && s.compare(s.size() - 2, 2, tail) == 0)
-      std::printf("echo %s\n", s.substr(6, s.size() - 8).c_str());
+    // speakkey hands the system voice a key's name as SSML.
+    const std::string tail = ":ssml";
+    if (s.rfind("speak:", 0) == 0 && s.size() > 6 + tail.size() &&
+        s.compare(s.size() - tail.size(), tail.size(), tail) == 0)
+      std::printf("echo %s\n", s.substr(6, s.size() - 6 - tail.size()).c_str());
   }
   std::fflush(stdout);
   return 0;
