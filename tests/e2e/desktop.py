@@ -92,8 +92,13 @@ class Desktop:
 
     def screen(self):
         """The screen's 24 lines as the accessibility bridge gives them."""
-        text = self.memo.queryText()
-        return text.getText(0, -1).split("\n")
+        # The application does not answer while it blocks on purpose (a
+        # click of the shuffle, a pause on a leading mark): ask again later.
+        try:
+            text = self.memo.queryText()
+            return text.getText(0, -1).split("\n")
+        except Exception:
+            return []
 
     def screentext(self):
         return "\n".join(self.screen())
