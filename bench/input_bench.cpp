@@ -18,12 +18,6 @@ namespace {
 
 constexpr int wait_ms = 4000;
 
-double cpuseconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
-
 // Share of a core the process uses while poll runs until the answer comes.
 double pollcpu_percent(const std::function<void()>& poll) {
   pendinginput.clear();
@@ -34,12 +28,6 @@ double pollcpu_percent(const std::function<void()>& poll) {
   poll();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return 100.0 * (cpuseconds() - c0) / wall;
-}
-
-std::string percent(double p) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f %% of a core", p);
-  return buf;
 }
 
 }  // namespace
@@ -55,9 +43,9 @@ void benchinput(benchtable& table) {
       while (pendinginput.empty()) processmessages();
       pendinginput.clear();
     });
-    table.push_back({"waiting 4 s for an answer (takeinputline), CPU", percent(sleeping), "<= 0.2 %",
+    table.push_back({"waiting 4 s for an answer (takeinputline), CPU", percentofcore(sleeping), "<= 0.2 %",
                      sleeping <= 0.2});
-    table.push_back({"waiting 4 s for an answer polling processEvents() busily, CPU", percent(busy), "", true});
+    table.push_back({"waiting 4 s for an answer polling processEvents() busily, CPU", percentofcore(busy), "", true});
   } catch (const std::exception& e) {
     std::string failure = "failed: ";
     failure += e.what();

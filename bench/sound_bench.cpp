@@ -88,12 +88,6 @@ void durationrows(benchtable& table, const std::vector<double>& runs, std::size_
                    fmt("%.0f +- %.0f ms", nominal_ms, tolerance_ms), worst <= tolerance_ms});
 }
 
-double cpuseconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
-
 // Share of a core the process uses while it waits in the event loop.
 double idlecpu_percent(int ms) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -157,11 +151,11 @@ void benchsound(benchtable& table) {
     idlecpu_percent(1500);
     const double asleep_percent = idlecpu_percent(3000);
     const bool slept = sounddevice::sleeping();
-    table.push_back({"open idle device (asleep), CPU over 3 s", fmt("%.3f %% of a core", asleep_percent),
+    table.push_back({"open idle device (asleep), CPU over 3 s", percentofcore(asleep_percent),
                      "<= 0.5 %", slept && asleep_percent <= 0.5});
     sounddevice::hold();
     table.push_back({"open idle device held awake (mixing silence), CPU over 3 s",
-                     fmt("%.3f %% of a core", idlecpu_percent(3000)), "", true});
+                     percentofcore(idlecpu_percent(3000)), "", true});
     sounddevice::release();
   } catch (const std::exception& e) {
     table.push_back({"open idle device", std::string("failed: ") + e.what(), "<= 0.5 %", false});

@@ -17,12 +17,6 @@ namespace {
 
 constexpr int wait_ms = 3000;
 
-double cpuseconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
-
 // CPU over wait_ms, measured from a moment after the dialog has been shown
 // (its first painting is no part of the wait) to the moment the user acts.
 struct measure {
@@ -40,12 +34,6 @@ struct measure {
 };
 
 constexpr int settle_ms = 200;
-
-std::string percent(double p) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f %% of a core", p);
-  return buf;
-}
 
 }  // namespace
 
@@ -72,6 +60,6 @@ void benchtyping(benchtable& table) {
   inputdialog->hide();
   const double dialog = modal.percent;
   if (own) delete inputdialog;
-  table.push_back({"input dialog waiting 3 s for a key, CPU", percent(dialog), "<= 0.2 %", dialog <= 0.2});
-  table.push_back({"the same wait polling processEvents() busily, CPU", percent(busy.percent), "", true});
+  table.push_back({"input dialog waiting 3 s for a key, CPU", percentofcore(dialog), "<= 0.2 %", dialog <= 0.2});
+  table.push_back({"the same wait polling processEvents() busily, CPU", percentofcore(busy.percent), "", true});
 }

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 #include "platform/cp1250.h"
 
@@ -44,4 +46,20 @@ void setcaption(QLabel* label, const std::string& cp1250text) {
   QString name = withoutaccelerator(label->text());
   label->setAccessibleName(name);
   if (QWidget* buddy = label->buddy()) buddy->setAccessibleName(name);
+}
+
+QHBoxLayout* okcancelrow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel) {
+  ok = new QPushButton(dialog);
+  ok->setObjectName("okbitbtn");
+  cancel = new QPushButton(dialog);
+  cancel->setObjectName("cancelbitbtn");
+  ok->setDefault(true);
+  cancel->setAutoDefault(false);
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  return row;
 }

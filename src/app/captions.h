@@ -8,6 +8,8 @@
 class QAbstractButton;
 class QDialog;
 class QGroupBox;
+class QHBoxLayout;
+class QPushButton;
 class QLabel;
 class QWidget;
 
@@ -20,3 +22,8 @@ void setcaption(QGroupBox* group, const std::string& cp1250text);
 // A label and, when it names one, the control it names: a track bar has no
 // caption of its own.
 void setcaption(QLabel* label, const std::string& cp1250text);
+
+// The OK and Cancel buttons of a settings dialog in their row, right-aligned:
+// OK (okbitbtn) is the default button for Enter, Cancel (cancelbitbtn) takes
+// Escape, and each closes the dialog with its result.
+QHBoxLayout* okcancelrow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel);

@@ -29,23 +29,11 @@ EnvironmentDialog::EnvironmentDialog(QWidget* parent) : QDialog(parent) {
   languageitems = new QButtonGroup(this);
   languageitems->setExclusive(true);
 
-  okbitbtn = new QPushButton(this);
-  okbitbtn->setObjectName("okbitbtn");
-  cancelbitbtn = new QPushButton(this);
-  cancelbitbtn->setObjectName("cancelbitbtn");
-  okbitbtn->setDefault(true);
-  cancelbitbtn->setAutoDefault(false);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okbitbtn);
-  buttons->addWidget(cancelbitbtn);
+  QHBoxLayout* buttons = okcancelrow(this, okbitbtn, cancelbitbtn);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(languagergroup);
   layout->addLayout(buttons);
 
-  connect(okbitbtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelbitbtn, &QPushButton::clicked, this, &QDialog::reject);
   // Also a selection made by the program counts as a choice, so the dialog
   // always speaks the language of the item that is selected.
   connect(languageitems, &QButtonGroup::idToggled, this, [this](int, bool checked) {

@@ -48,17 +48,7 @@ SoundsDialog::SoundsDialog(QWidget* parent) : QDialog(parent) {
   sndvolstatic = new QLabel(this);
   sndvolstatic->setObjectName("sndvolstatic");
   sndvolstatic->setBuddy(sndvoltrackbar);
-  okbitbtn = new QPushButton(this);
-  okbitbtn->setObjectName("okbitbtn");
-  cancelbitbtn = new QPushButton(this);
-  cancelbitbtn->setObjectName("cancelbitbtn");
-  okbitbtn->setDefault(true);
-  cancelbitbtn->setAutoDefault(false);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okbitbtn);
-  buttons->addWidget(cancelbitbtn);
+  QHBoxLayout* buttons = okcancelrow(this, okbitbtn, cancelbitbtn);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(voicecheckbox);
   layout->addWidget(zelkrasoundschk);
@@ -70,8 +60,6 @@ SoundsDialog::SoundsDialog(QWidget* parent) : QDialog(parent) {
   setTabOrder(sndvoltrackbar, okbitbtn);
   setTabOrder(okbitbtn, cancelbitbtn);
 
-  connect(okbitbtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelbitbtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(sndvoltrackbar, &QSlider::valueChanged, this, &SoundsDialog::sndvoltrackbarChange);
   connect(zelkrasoundschk, &QCheckBox::toggled, this, &SoundsDialog::zelkrasoundschkClick);
   FormCreate();
