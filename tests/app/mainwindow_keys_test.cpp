@@ -158,6 +158,7 @@ TEST_F(MainWindowKeysTest, UpOrDownAloneOpensTheScreenReviewOnceTheGameHasRun) {
       {false, {Qt::Key_Up}, 0, false, ch(129)},
       {true, {Qt::Key_Left, Qt::Key_Up}, 0, false, ch(133)},
       {true, {Qt::Key_Up}, 1, false, ch(129)},
+      {true, {Qt::Key_Space, Qt::Key_Down}, 0, false, ch(162)},
   };
   for (const Case& c : cases) {
     startedonce = c.started;
@@ -175,6 +176,19 @@ TEST_F(MainWindowKeysTest, UpOrDownAloneOpensTheScreenReviewOnceTheGameHasRun) {
     for (Qt::Key k : c.held) keys::release(w, k);
     EXPECT_EQ(pendinginput, "");
   }
+}
+
+TEST_F(MainWindowKeysTest, ShiftOrSpaceHeldKeepsTheScreenReviewShut) {
+  start();
+  startedonce = true;
+  keys::closewhenshown review(reviewwindow, [] {});
+  keys::press(w, Qt::Key_Shift);
+  keys::press(w, Qt::Key_Up, Qt::ShiftModifier);
+  processmessages();
+  EXPECT_FALSE(review.shown());
+  EXPECT_EQ(pendinginput, ch(145));
+  keys::release(w, Qt::Key_Up, Qt::ShiftModifier);
+  keys::release(w, Qt::Key_Shift);
 }
 
 TEST_F(MainWindowKeysTest, BrailleChordsTypeTheirTextAtTheFirstRelease) {
