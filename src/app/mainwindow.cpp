@@ -399,13 +399,20 @@ void MainWindow::braillekeyboarditemClick() {
   // The action has already toggled its own mark; braillekeys says what it was.
   const bool marked = braillekeys;
   braillekeyboarditem->setChecked(marked);
-  if (marked) {
-    setbraillemark(false);
-    playtones({600}, 50, 3);
-    playtones({400}, 50, 3);
-  } else {
-    playtones({400}, 50, 3);
-    playtones({600}, 50, 3);
-    setbraillemark(true);
+  // A settings file that cannot be written abandons the command with its
+  // message, reported here rather than carried out through the action's own
+  // frames: Qt is built without unwinding, so they would keep their guards.
+  try {
+    if (marked) {
+      setbraillemark(false);
+      playtones({600}, 50, 3);
+      playtones({400}, 50, 3);
+    } else {
+      playtones({400}, 50, 3);
+      playtones({600}, 50, 3);
+      setbraillemark(true);
+    }
+  } catch (const std::exception& e) {
+    reportexception(e);
   }
 }
