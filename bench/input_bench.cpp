@@ -20,9 +20,9 @@ constexpr int wait_ms = 4000;
 
 // Share of a core the process uses while poll runs until the answer comes.
 double pollcpu_percent(const std::function<void()>& poll) {
-  pendinginput.clear();
+  consolestate.pendinginput.clear();
   // GCC 12 warns falsely (-Wrestrict) on assigning a literal here.
-  QTimer::singleShot(wait_ms, [] { pendinginput.assign(1, 'a'); });
+  QTimer::singleShot(wait_ms, [] { consolestate.pendinginput.assign(1, 'a'); });
   const auto t0 = std::chrono::steady_clock::now();
   const double c0 = cpuseconds();
   poll();
@@ -40,8 +40,8 @@ void benchinput(benchtable& table) {
       while (text.empty());
     });
     const double busy = pollcpu_percent([] {
-      while (pendinginput.empty()) processmessages();
-      pendinginput.clear();
+      while (consolestate.pendinginput.empty()) processmessages();
+      consolestate.pendinginput.clear();
     });
     table.push_back({"waiting 4 s for an answer (takeinputline), CPU", percentofcore(sleeping), "<= 0.2 %",
                      sleeping <= 0.2});

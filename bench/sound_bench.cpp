@@ -102,12 +102,12 @@ double idlecpu_percent(int ms) {
 }  // namespace
 
 void benchsound(benchtable& table) {
-  const bool sounds = zelkrasounds;
-  const int volume = sndvolume;
-  QTimer* const timer = soundtimer;
-  zelkrasounds = true;
-  sndvolume = 0;
-  soundtimer = nullptr;
+  const bool sounds = settingsstate.zelkrasounds;
+  const int volume = settingsstate.sndvolume;
+  QTimer* const timer = soundstate.soundtimer;
+  settingsstate.zelkrasounds = true;
+  settingsstate.sndvolume = 0;
+  soundstate.soundtimer = nullptr;
   const std::string bank = benchbindir() + "/sounds.dat";
 
   try {
@@ -162,7 +162,7 @@ void benchsound(benchtable& table) {
   }
   sounddevice::close();
 
-  zelkrasounds = sounds;
-  sndvolume = volume;
-  soundtimer = timer;
+  settingsstate.zelkrasounds = sounds;
+  settingsstate.sndvolume = volume;
+  soundstate.soundtimer = timer;
 }

@@ -13,7 +13,7 @@
 
 #include "base/settings.h"
 #include "bench.h"
-#include "braille/keynames.h"
+#include "braille/brailletable.h"
 #include "sound/sound.h"
 #include "platform/speechaudio.h"
 #include "platform/ui.h"
@@ -81,9 +81,9 @@ void row(benchtable& t, const std::string& what, stats s, double target_p95) {
 }
 
 void benchvoiceengine(benchtable& table) {
-  sapi5 = false;
-  voiceallowed = true;
-  makevoiceenumerator = createespeakvoices;
+  settingsstate.sapi5 = false;
+  settingsstate.voiceallowed = true;
+  speechstate.makevoiceenumerator = createespeakvoices;
   sapi4startup();
   if (!voiceenumeratorexists()) {
     table.push_back({"voice engine", "espeak-ng not available", "", false});
@@ -104,13 +104,13 @@ void benchvoiceengine(benchtable& table) {
   for (int i = 0; i < rounds; ++i) {
     auto start = speechclockns();
     speaknowait(longsentence);
-    if (!pumpuntil([&] { return speechtimes.audible.load() > start && sapi4speaking; }))
+    if (!pumpuntil([&] { return speechtimes.audible.load() > start && speechstate.sapi4speaking; }))
       continue;
     auto t0 = speechclockns();
     stopspeech();
     if (pumpuntil([&] { return speechtimes.silenced.load() > t0; }))
       silence.v.push_back(ms(speechtimes.silenced.load() - t0));
-    waitwhile(sapi4speaking);
+    waitwhile(speechstate.sapi4speaking);
   }
   row(table, "voice engine: key -> first sample to device", first, 2);
   row(table, "voice engine: key -> playback heard", heard, 10);
@@ -126,27 +126,27 @@ void benchsystemvoice(benchtable& table) {
     return;
   }
   systemvoiceautospawn = false;
-  voice5.reset();
+  speechstate.voice5.reset();
   connectsystemvoice();
-  sapi5 = true;
-  voiceready = true;
+  settingsstate.sapi5 = true;
+  speechstate.voiceready = true;
   speakwait("start");
   stats begin, silence;
   for (int i = 0; i < rounds; ++i) {
     auto t0 = speechclockns();
     stopspeech();
-    sapi5speaking = false;
+    speechstate.sapi5speaking = false;
     speakkey("a");
-    if (pumpuntil([] { return sapi5speaking; })) begin.v.push_back(ms(speechclockns() - t0));
-    pumpuntil([] { return !sapi5speaking; });
+    if (pumpuntil([] { return speechstate.sapi5speaking; })) begin.v.push_back(ms(speechclockns() - t0));
+    pumpuntil([] { return !speechstate.sapi5speaking; });
   }
   for (int i = 0; i < rounds; ++i) {
-    sapi5speaking = false;
+    speechstate.sapi5speaking = false;
     speaknowait(longsentence);
-    if (!pumpuntil([] { return sapi5speaking; })) continue;
+    if (!pumpuntil([] { return speechstate.sapi5speaking; })) continue;
     auto t0 = speechclockns();
     stopspeech();
-    if (pumpuntil([] { return !sapi5speaking; })) silence.v.push_back(ms(speechclockns() - t0));
+    if (pumpuntil([] { return !speechstate.sapi5speaking; })) silence.v.push_back(ms(speechclockns() - t0));
   }
   row(table, "system voice: key -> speech begun (service)", begin, 0);
   row(table, "system voice: key in sentence -> stopped", silence, 0);
@@ -154,7 +154,7 @@ void benchsystemvoice(benchtable& table) {
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::remove_all(folder + "-home", ec);
-  sapi5 = false;
+  settingsstate.sapi5 = false;
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ void benchspeech(benchtable& table) {
   setspeechtrace(recordspeechmoment);
   systemvoiceautospawn = false;  // the system voice runs on a private service below
   if (voicedialog == nullptr) new VoiceDialog;
-  keynames[0] = {'a', "a"};
+  speechstate.keynames[0] = {'a', "a"};
   benchvoiceengine(table);
   benchsystemvoice(table);
 }

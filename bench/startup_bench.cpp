@@ -37,8 +37,8 @@ int benchstartupchild(int argc, char** argv) {
   messageboxhook = [](const std::string& text) {
     std::fprintf(stderr, "start-up message: %s\n", text.c_str());
   };
-  executablepath = (std::filesystem::path(benchbindir()) / "zelkra").string();
-  settingsfile = "zelkra.ini";  // in the child's own temporary folder
+  appstate.executablepath = (std::filesystem::path(benchbindir()) / "zelkra").string();
+  settingsstate.settingsfile = "zelkra.ini";  // in the child's own temporary folder
   createwindows();
   mainwindow->show();
   while (!mainwindow->windowHandle() || !mainwindow->windowHandle()->isExposed()) processmessages();

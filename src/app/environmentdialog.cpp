@@ -79,7 +79,7 @@ void EnvironmentDialog::setitemindex(int index) {
 void EnvironmentDialog::languagergroupClick() {
   QAbstractButton* item = languageitems->checkedButton();
   if (!item) return;
-  langbase = languageitems->id(item);
+  settingsstate.langbase = languageitems->id(item);
   setcaptions();
 }
 
@@ -96,10 +96,10 @@ int itemof(int base) {
 
 // The language the settings file holds, which the next start will use.
 int storedlanguage() {
-  const int current = langbase;
+  const int current = settingsstate.langbase;
   readlanguage();
-  const int stored = langbase;
-  langbase = current;
+  const int stored = settingsstate.langbase;
+  settingsstate.langbase = current;
   return stored;
 }
 
@@ -108,7 +108,7 @@ int storedlanguage() {
 void environmentsubmenucommand() {
   EnvironmentDialog* form = environmentdialog;
   if (!form || form->isVisible()) return;
-  form->setitemindex(itemof(langbase));
+  form->setitemindex(itemof(settingsstate.langbase));
   form->languagergroupClick();
   if (QAbstractButton* item = form->languageitems->checkedButton()) item->setFocus();
   if (form->exec() != QDialog::Accepted) return;
@@ -117,5 +117,5 @@ void environmentsubmenucommand() {
   // language's (which shows empty texts) became the first item's.
   const int before = storedlanguage();
   writelanguage();
-  if (langbase != before) showmessage(loadtext(txt::restartnotice));
+  if (settingsstate.langbase != before) showmessage(loadtext(txt::restartnotice));
 }

@@ -10,23 +10,23 @@ class QMenu;
 class QPlainTextEdit;
 class QTimer;
 
-// True once the game has been started since the application started.
-extern bool startedonce;
-
-// What the main window's keys keep from a key's press to its release.
-struct mainkeystatetype {
-  std::string lastkeytext;  // the text the key being typed produced
-  void reset();
+// The application's own state.
+struct appstatetype {
+  // True once the game has been started since the application started.
+  bool startedonce = false;
+  // The executable's full path; the window title and the settings file's
+  // name come from it.
+  std::string executablepath = "zelkra";
+  // The text the main window's key being typed produced, kept from its press
+  // to its release.
+  std::string lastkeytext;
+  void reset() { *this = appstatetype{}; }
 };
-extern mainkeystatetype mainkeystate;
+extern appstatetype appstate;
 
 // The character that stands for the arrow keys held: 128, plus 1 for Up, 2
 // Down, 4 Left, 8 Right, plus 16 with Shift and 32 with the space bar.
 unsigned char arrowcode(bool up, bool down, bool left, bool right, bool shift, bool space);
-
-// The executable's full path; the window title and the settings file's name
-// come from it.
-extern std::string executablepath;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT

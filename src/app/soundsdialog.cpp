@@ -75,7 +75,7 @@ void SoundsDialog::FormCreate() {
 }
 
 void SoundsDialog::sndvoltrackbarChange() {
-  sndvolume = trackbarvolume(sndvoltrackbar->value());
+  settingsstate.sndvolume = trackbarvolume(sndvoltrackbar->value());
   // Only the user moves the track bar while the dialog is in front; the
   // opening sets it while the dialog is still hidden.
   if (isVisible() && isActiveWindow()) playtones({1000}, 100, 1);
@@ -102,25 +102,25 @@ bool allowvoice() {
 void soundssubmenucommand() {
   SoundsDialog* form = soundsdialog;
   if (!form || form->isVisible()) return;
-  form->voicecheckbox->setChecked(voiceallowed);
-  form->zelkrasoundschk->setChecked(zelkrasounds);
+  form->voicecheckbox->setChecked(settingsstate.voiceallowed);
+  form->zelkrasoundschk->setChecked(settingsstate.zelkrasounds);
   form->zelkrasoundschkClick();
-  form->sndvoltrackbar->setValue(volumeposition(sndvolume));
+  form->sndvoltrackbar->setValue(volumeposition(settingsstate.sndvolume));
   // Always a whole step of the track bar, also when the position was
   // already there from an earlier opening.
-  sndvolume = trackbarvolume(form->sndvoltrackbar->value());
-  const int rememberedvolume = sndvolume;
+  settingsstate.sndvolume = trackbarvolume(form->sndvoltrackbar->value());
+  const int rememberedvolume = settingsstate.sndvolume;
   form->voicecheckbox->setFocus();
   if (form->exec() != QDialog::Accepted) {
-    sndvolume = rememberedvolume;
+    settingsstate.sndvolume = rememberedvolume;
     return;
   }
-  if (form->voicecheckbox->isChecked() && !voiceallowed && !allowvoice()) {
+  if (form->voicecheckbox->isChecked() && !settingsstate.voiceallowed && !allowvoice()) {
     form->voicecheckbox->setChecked(false);
     showmessage(loadtext(txt::novoices));
   }
-  voiceallowed = form->voicecheckbox->isChecked();
-  if (mainwindow) mainwindow->Voicesubmenu->setEnabled(voiceallowed);
-  zelkrasounds = form->zelkrasoundschk->isChecked();
+  settingsstate.voiceallowed = form->voicecheckbox->isChecked();
+  if (mainwindow) mainwindow->Voicesubmenu->setEnabled(settingsstate.voiceallowed);
+  settingsstate.zelkrasounds = form->zelkrasoundschk->isChecked();
   writesettings();
 }

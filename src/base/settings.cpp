@@ -2,16 +2,14 @@
 
 #include <sys/stat.h>
 
+#include "platform/modulestate.h"
 #include "platform/profile.h"
 
-int langbase = 1000;
-bool voiceallowed = false;
-bool zelkrasounds = true;
-int sndvolume = 0;
-bool braillekeys = false;
-bool sapi5 = false;
-bool brailledisplayon = true;
-std::string settingsfile = "zelkra.ini";
+settingsstatetype settingsstate;
+
+namespace {
+const bool registered = registerreset([] { settingsstate.reset(); });
+}  // namespace
 
 namespace {
 
@@ -43,10 +41,10 @@ constexpr integerkey pitchkey{{"Voice", "pitch"}, 0};
 constexpr integerkey speedkey{{"Voice", "speed"}, 0};
 constexpr integerkey volumekey{{"Voice", "volume"}, 255};
 
-int read(const integerkey& k) { return readprofileinteger(settingsfile, k.section, k.name, k.def); }
-bool read(const booleankey& k) { return readprofilebool(settingsfile, k.section, k.name, k.def); }
-void write(const settingkey& k, int value) { writeprofileinteger(settingsfile, k.section, k.name, value); }
-void write(const settingkey& k, bool value) { writeprofilebool(settingsfile, k.section, k.name, value); }
+int read(const integerkey& k) { return readprofileinteger(settingsstate.settingsfile, k.section, k.name, k.def); }
+bool read(const booleankey& k) { return readprofilebool(settingsstate.settingsfile, k.section, k.name, k.def); }
+void write(const settingkey& k, int value) { writeprofileinteger(settingsstate.settingsfile, k.section, k.name, value); }
+void write(const settingkey& k, bool value) { writeprofilebool(settingsstate.settingsfile, k.section, k.name, value); }
 
 }  // namespace
 
@@ -58,47 +56,47 @@ std::string settingsfilefor(const std::string& executablepath) {
   return executablepath.substr(0, dot) + ".ini";
 }
 
-void readlanguage() { langbase = read(languagekey); }
+void readlanguage() { settingsstate.langbase = read(languagekey); }
 
-void writelanguage() { write(languagekey, langbase); }
+void writelanguage() { write(languagekey, settingsstate.langbase); }
 
 void readbrailledisplay() {
-  brailledisplayon = readprofilebool(settingsfile, "braille", "display", true);
+  settingsstate.brailledisplayon = readprofilebool(settingsstate.settingsfile, "braille", "display", true);
 }
 
-void writebrailledisplay() { writeprofilebool(settingsfile, "braille", "display", brailledisplayon); }
+void writebrailledisplay() { writeprofilebool(settingsstate.settingsfile, "braille", "display", settingsstate.brailledisplayon); }
 
 void readsettings(bool enumeratorexists, settingsmarks& marks) {
   struct stat st {};
-  if (::stat(settingsfile.c_str(), &st) == 0) {
-    voiceallowed = read(voiceallowedkey);
-    zelkrasounds = read(zelkrasoundskey);
-    sndvolume = read(sndvolumekey);
-    braillekeys = read(braillekeyskey);
+  if (::stat(settingsstate.settingsfile.c_str(), &st) == 0) {
+    settingsstate.voiceallowed = read(voiceallowedkey);
+    settingsstate.zelkrasounds = read(zelkrasoundskey);
+    settingsstate.sndvolume = read(sndvolumekey);
+    settingsstate.braillekeys = read(braillekeyskey);
     marks.usesapi5 = read(sapi5readkey);
-    marks.braillekeyboard = braillekeys;
+    marks.braillekeyboard = settingsstate.braillekeys;
   } else {
-    voiceallowed = enumeratorexists;
-    write(voiceallowedkey, voiceallowed);
+    settingsstate.voiceallowed = enumeratorexists;
+    write(voiceallowedkey, settingsstate.voiceallowed);
   }
 }
 
 void writesettings() {
-  write(voiceallowedkey, voiceallowed);
-  write(zelkrasoundskey, zelkrasounds);
-  write(sndvolumekey, sndvolume);
-  write(braillekeyskey, braillekeys);
+  write(voiceallowedkey, settingsstate.voiceallowed);
+  write(zelkrasoundskey, settingsstate.zelkrasounds);
+  write(sndvolumekey, settingsstate.sndvolume);
+  write(braillekeyskey, settingsstate.braillekeys);
 }
 
 std::string readvoiceperson() {
-  return readprofilestring(settingsfile, personkey.section, personkey.name, "");
+  return readprofilestring(settingsstate.settingsfile, personkey.section, personkey.name, "");
 }
 int readvoicepitch() { return read(pitchkey); }
 int readvoicespeed() { return read(speedkey); }
 int readvoicevolume() { return read(volumekey); }
 
 void writevoiceperson(const std::string& person) {
-  writeprofilestring(settingsfile, personkey.section, personkey.name, person);
+  writeprofilestring(settingsstate.settingsfile, personkey.section, personkey.name, person);
 }
 void writevoicepitch(int position) { write(pitchkey, position); }
 void writevoicespeed(int position) { write(speedkey, position); }

@@ -2,18 +2,22 @@
 #pragma once
 #include <string>
 
-// Interface language: 1000 Czech, 2000 English, 3000 Slovak.
-extern int langbase;
-extern bool voiceallowed;   // speech through the voice engine is allowed
-extern bool zelkrasounds;   // the device's tones, clicks and beep
-extern int sndvolume;       // attenuation in hundredths of a decibel, -10000..0
-extern bool braillekeys;    // the chord keyboard is on
-extern bool sapi5;          // engine kind: true = the system voice
-extern bool brailledisplayon;  // a refreshable braille display is used when there is one
+// The settings flags everyone reads, and where the settings file is.
+struct settingsstatetype {
+  int langbase = 1000;             // interface language: 1000 Czech, 2000 English, 3000 Slovak
+  bool voiceallowed = false;       // speech through the voice engine is allowed
+  bool zelkrasounds = true;        // the device's tones, clicks and beep
+  int sndvolume = 0;               // attenuation in hundredths of a decibel, -10000..0
+  bool braillekeys = false;        // the chord keyboard is on
+  bool sapi5 = false;              // engine kind: true = the system voice
+  bool brailledisplayon = true;    // a refreshable braille display is used when there is one
+  // The executable's path with ".ini" in place of its extension. Set by the
+  // entry from the executable's path; tests point it at a temporary folder.
+  std::string settingsfile = "zelkra.ini";
+  void reset() { *this = settingsstatetype{}; }
+};
+extern settingsstatetype settingsstate;
 
-// The executable's path with ".ini" in place of its extension. Set by the
-// entry from the executable's path; tests point it at a temporary folder.
-extern std::string settingsfile;
 std::string settingsfilefor(const std::string& executablepath);
 
 void readlanguage();

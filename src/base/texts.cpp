@@ -197,5 +197,5 @@ void TResourceLocalizer::listlanguages(std::vector<std::pair<std::string, int>>&
 
 #include "base/settings.h"
 
-std::string loadtext(int index) { return TResourceLocalizer::loadtext(langbase, index); }
+std::string loadtext(int index) { return TResourceLocalizer::loadtext(settingsstate.langbase, index); }
 

@@ -7,7 +7,13 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "platform/modulestate.h"
+
 brailletablestate brailletable;
+
+namespace {
+const bool registered = registerreset([] { brailletable.reset(); });
+}  // namespace
 
 namespace {
 
@@ -154,12 +160,12 @@ std::size_t parsekeynames(std::string_view bytes, std::array<echokeytype, 256>& 
 
 void loadbrailletable() {
   brailletable.brlcharcount = 0;
-  readfile(brailletablefile,
+  readfile(brailletable.brailletablefile,
            [](std::string_view bytes) { parsebrailletable(bytes, brailletable); });
 }
 
 void loadkeynames() {
-  readfile(keynamefile, [](std::string_view bytes) { parsekeynames(bytes, keynames); });
+  readfile(brailletable.keynamefile, [](std::string_view bytes) { parsekeynames(bytes, speechstate.keynames); });
 }
 
 std::string translatechord(const std::string& dots, std::string& prefix) {

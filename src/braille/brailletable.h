@@ -1,7 +1,6 @@
 // The braille table (which text each six-dot chord types, and the prefix signs
 // such as the capital sign that change what the chords after them type) and
-// the reading of the key-name file. loadbrailletable and loadkeynames are
-// declared with the key-name table in keynames.h.
+// the reading of the key-name file.
 //
 // Both files are untrusted text in Windows-1250: lines end at LF (a CR just
 // before the LF belongs to the line end; a lone CR is part of the line), the
@@ -15,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "braille/keynames.h"
+#include "speech/speechfront.h"  // echokeytype
 
 // A prefix sign: its name (beginning with "#") and its dot pattern.
 struct brlpreftype {
@@ -34,7 +33,8 @@ struct brlchartype {
 inline constexpr std::size_t brlprefixcapacity = 10;
 inline constexpr std::size_t brlcharcapacity = 255;
 
-// The braille table module's state. Entries keep the file order: entry n of
+// The braille module's state: the table read, the files it comes from and
+// the prefix in force. Entries keep the file order: entry n of
 // the file is at index n - 1, and only the first count entries are valid.
 // Lines beyond the capacities are read and not stored.
 struct brailletablestate {
@@ -42,6 +42,10 @@ struct brailletablestate {
   std::uint8_t brlprefixcount = 0;
   std::array<brlchartype, brlcharcapacity> brlchars;
   std::uint8_t brlcharcount = 0;
+
+  std::string brailletablefile;  // czech.zbt
+  std::string keynamefile;       // czech.zky, english.zky or slovak.zky
+  std::string currentprefix;     // the braille prefix in force
 
   void reset() { *this = brailletablestate{}; }
 };
@@ -70,3 +74,8 @@ bool keycodevalue(std::string_view text, int& value);
 // with this pattern under this prefix types its text, and "#cap" lasts for
 // that one character. The empty pattern types "" and changes nothing.
 std::string translatechord(const std::string& dots, std::string& prefix);
+
+// Read the braille table file and the key-name file of the interface
+// language into brailletable and the speech module's keynames.
+void loadbrailletable();
+void loadkeynames();

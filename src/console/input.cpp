@@ -5,11 +5,14 @@
 
 #include "base/texts.h"
 #include "console/screen.h"
+#include "platform/modulestate.h"
 #include "platform/ui.h"
 
 inputstate consoleinput;
 
 namespace {
+
+const bool registered = registerreset([] { consoleinput.reset(); });
 
 bool isblankorcontrol(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -83,42 +86,42 @@ bool texttonumber(const std::string& text, double& x) {
 
 void takeinputline(std::string& text) {
   abandonifquitting();  // which also handles the events that are waiting
-  if (pendinginput.empty()) waitfornextevent();
-  text = pendinginput;
-  pendinginput.clear();
+  if (consolestate.pendinginput.empty()) waitfornextevent();
+  text = consolestate.pendinginput;
+  consolestate.pendinginput.clear();
 }
 
 void inputnumber(double& x, std::uint8_t mode) {
-  if (mode == 0 || mode == 2) inputbuffer.clear();
+  if (mode == 0 || mode == 2) consolestate.inputbuffer.clear();
   bool typed = false;  // a line was typed in this call
   for (;;) {
     bool ok = true;
-    if (inputbuffer.empty()) {
+    if (consolestate.inputbuffer.empty()) {
       if (mode != 0) printtext(loadtext(txt::enterdata), 0);
       std::string line;
       if (!askline(line)) return;
       typed = true;
       if (line.empty()) x = 0;
-      inputbuffer = trimmed(line);
-      if (!inputbuffer.empty() && inputbuffer[0] == ',') {
+      consolestate.inputbuffer = trimmed(line);
+      if (!consolestate.inputbuffer.empty() && consolestate.inputbuffer[0] == ',') {
         x = 0;
-        inputbuffer.erase(0, 1);
+        consolestate.inputbuffer.erase(0, 1);
         return;
       }
     }
-    if (!inputbuffer.empty()) {
-      if (inputbuffer[0] == ',') inputbuffer.erase(0, 1);
-      inputbuffer = trimmed(inputbuffer);
-      std::size_t comma = inputbuffer.find(',');
+    if (!consolestate.inputbuffer.empty()) {
+      if (consolestate.inputbuffer[0] == ',') consolestate.inputbuffer.erase(0, 1);
+      consolestate.inputbuffer = trimmed(consolestate.inputbuffer);
+      std::size_t comma = consolestate.inputbuffer.find(',');
       if (comma != std::string::npos) {
-        ok = texttonumber(inputbuffer.substr(0, comma), x);
-        inputbuffer = trimmed(inputbuffer.substr(comma + 1));
+        ok = texttonumber(consolestate.inputbuffer.substr(0, comma), x);
+        consolestate.inputbuffer = trimmed(consolestate.inputbuffer.substr(comma + 1));
       } else {
-        if (inputbuffer.empty())
+        if (consolestate.inputbuffer.empty())
           x = 0;
         else
-          ok = texttonumber(inputbuffer, x);
-        inputbuffer.clear();
+          ok = texttonumber(consolestate.inputbuffer, x);
+        consolestate.inputbuffer.clear();
       }
     }
     if (ok) return;
@@ -127,7 +130,7 @@ void inputnumber(double& x, std::uint8_t mode) {
       x = 0;
       return;
     }
-    inputbuffer.clear();
+    consolestate.inputbuffer.clear();
     printtext(loadtext(txt::retype), 0);
   }
 }

@@ -10,20 +10,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/modulestate.h"
 #include "platform/profile.h"
 
-std::array<std::uint8_t, ramsize> ramimage{};
-double lastrnd = 0;
-std::uint32_t rndseed = 0;
 rndstate rndsource;
 
 namespace {
 
+const bool registered = registerreset([] { rndsource.reset(); });
+
 const char* const ramfile = "ram.dat";
 
 double draw() {
-  rndseed = rndseed * 134775813u + 1u;  // wraps modulo 2^32
-  return rndseed / 4294967296.0;
+  consolestate.rndseed = consolestate.rndseed * 134775813u + 1u;  // wraps modulo 2^32
+  return consolestate.rndseed / 4294967296.0;
 }
 
 }  // namespace
@@ -31,28 +31,28 @@ double draw() {
 double rnd(double x) {
   if (x > 0) {
     double first = draw();
-    lastrnd = draw();
+    consolestate.lastrnd = draw();
     return first;
   }
-  if (x == 0) return lastrnd;
+  if (x == 0) return consolestate.lastrnd;
   randomize();
   return draw();
 }
 
 void randomize() {
   if (rndsource.clock) {
-    rndseed = rndsource.clock();
+    consolestate.rndseed = rndsource.clock();
     return;
   }
   auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  rndseed = static_cast<std::uint32_t>(ticks);
+  consolestate.rndseed = static_cast<std::uint32_t>(ticks);
 }
 
 std::uint8_t peek(double x) {
   double address = std::trunc(x);
   if (!(address >= 0 && address < double(ramsize)))
     throw std::runtime_error("PEEK of an address outside 0 to 65535");
-  return ramimage[std::size_t(address)];
+  return consolestate.ramimage[std::size_t(address)];
 }
 
 void loadramimage() {
@@ -66,7 +66,7 @@ void loadramimage() {
   }
   std::size_t done = 0;
   while (done < ramsize) {
-    ssize_t n = ::read(fd, ramimage.data() + done, ramsize - done);
+    ssize_t n = ::read(fd, consolestate.ramimage.data() + done, ramsize - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int err = errno;
@@ -90,6 +90,6 @@ void saveramimage() {
   else if (errno != ENOENT)
     throw std::runtime_error(message);
   replacefileatomically(ramfile,
-                        std::string_view(reinterpret_cast<const char*>(ramimage.data()), ramsize),
+                        std::string_view(reinterpret_cast<const char*>(consolestate.ramimage.data()), ramsize),
                         message);
 }

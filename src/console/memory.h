@@ -5,13 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-inline constexpr std::size_t ramsize = 65536;
-extern std::array<std::uint8_t, ramsize> ramimage;
-
-// The value RND(0) returns: the second draw of the last RND(x > 0).
-extern double lastrnd;
-// The generator's state; 0 when the application starts.
-extern std::uint32_t rndseed;
+#include "console/consolestate.h"
 
 // Where reseeding takes its seed from. The notetaker read a free-running
 // clock; a test sets its own source to fix the deck.

@@ -6,27 +6,24 @@
 
 #include "sound/sound.h"
 #include "platform/cp1250.h"
+#include "platform/modulestate.h"
 #include "platform/ui.h"
 #include "speech/speechfront.h"
 
-tscrcursor screencursor;
-std::uint8_t separatormode = 0;
-std::string inputbuffer;
-std::string pendinginput;
-std::array<std::string, screenrows> screenlines;
-std::function<void()> screenchanged;
-char decimalseparator = 0;
+consolestatetype consolestate;
 
 namespace {
 
+const bool registered = registerreset([] { consolestate.reset(); });
+
 void scroll(std::size_t& r) {
-  for (int i = 0; i + 1 < screenrows; ++i) screenlines[std::size_t(i)] = std::move(screenlines[std::size_t(i) + 1]);
-  screenlines[screenrows - 1].clear();
+  for (int i = 0; i + 1 < screenrows; ++i) consolestate.screenlines[std::size_t(i)] = std::move(consolestate.screenlines[std::size_t(i) + 1]);
+  consolestate.screenlines[screenrows - 1].clear();
   r = screenrows - 1;
 }
 
 void overwrite(std::size_t r, std::size_t c, const std::string& part) {
-  std::string& line = screenlines[r];
+  std::string& line = consolestate.screenlines[r];
   if (line.size() < screencolumns) line.resize(screencolumns, ' ');
   line.replace(c, part.size(), part);
 }
@@ -40,26 +37,26 @@ void newline(std::size_t& r, std::size_t& c) {
 }  // namespace
 
 char numberseparator() {
-  if (decimalseparator) return decimalseparator;
+  if (consolestate.decimalseparator) return consolestate.decimalseparator;
   std::string s = fromqstring(QLocale::system().decimalPoint());
   return s.size() == 1 ? s[0] : '.';
 }
 
 void clearscreen() {
-  for (auto& line : screenlines) line.clear();
-  if (screenchanged) screenchanged();
+  for (auto& line : consolestate.screenlines) line.clear();
+  if (consolestate.screenchanged) consolestate.screenchanged();
 }
 
 void resetconsole() {
-  inputbuffer.clear();
-  lastsoundset = 1;
-  lastsoundduration = 1;
-  screencursor.setcolumn(0);
+  consolestate.inputbuffer.clear();
+  soundstate.lastsoundset = 1;
+  soundstate.lastsoundduration = 1;
+  consolestate.screencursor.setcolumn(0);
 }
 
 void writescreen(const std::string& text) {
-  std::size_t c = screencursor.getcolumn();
-  std::size_t r = screencursor.getrow();
+  std::size_t c = consolestate.screencursor.getcolumn();
+  std::size_t r = consolestate.screencursor.getrow();
   if (r > screenrows - 1) r = screenrows - 1;
   if (c > screencolumns) c = screencolumns;
   std::size_t pos = 0;
@@ -72,7 +69,7 @@ void writescreen(const std::string& text) {
   std::string rest = text.substr(pos);
   overwrite(r, c, rest);
   c += rest.size();
-  switch (separatormode) {
+  switch (consolestate.separatormode) {
     case 0:
       newline(r, c);
       break;
@@ -88,9 +85,9 @@ void writescreen(const std::string& text) {
     default:
       break;
   }
-  screencursor.setcolumn(std::uint8_t(c));
-  screencursor.setrow(std::uint8_t(r));
-  if (screenchanged) screenchanged();
+  consolestate.screencursor.setcolumn(std::uint8_t(c));
+  consolestate.screencursor.setrow(std::uint8_t(r));
+  if (consolestate.screenchanged) consolestate.screenchanged();
 }
 
 std::size_t leadingmarks(const std::string& text, std::string& spoken) {
@@ -111,7 +108,7 @@ std::size_t leadingmarks(const std::string& text, std::string& spoken) {
 }
 
 void printtext(const std::string& text, std::uint8_t mode) {
-  separatormode = mode;
+  consolestate.separatormode = mode;
   writescreen(text);
   if (text.empty()) return;
   std::string spoken;
@@ -122,7 +119,7 @@ void printtext(const std::string& text, std::uint8_t mode) {
 
 void printnumber(std::uint8_t mode, double x) {
   std::string s = formatnumber(x);
-  separatormode = mode;
+  consolestate.separatormode = mode;
   writescreen(s);
   if (!s.empty()) speakwait(s);
 }

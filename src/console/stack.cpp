@@ -2,15 +2,13 @@
 
 #include <stdexcept>
 
-std::forward_list<std::int32_t> returnstack;
+void clearstack() { consolestate.returnstack.clear(); }
 
-void clearstack() { returnstack.clear(); }
-
-void pushlabel(std::int32_t label) { returnstack.push_front(label); }
+void pushlabel(std::int32_t label) { consolestate.returnstack.push_front(label); }
 
 std::int32_t poplabel() {
-  if (returnstack.empty()) throw std::runtime_error("RETURN without GOSUB");
-  std::int32_t label = returnstack.front();
-  returnstack.pop_front();
+  if (consolestate.returnstack.empty()) throw std::runtime_error("RETURN without GOSUB");
+  std::int32_t label = consolestate.returnstack.front();
+  consolestate.returnstack.pop_front();
   return label;
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <forward_list>
 
-extern std::forward_list<std::int32_t> returnstack;
+#include "console/consolestate.h"
 
 void clearstack();
 void pushlabel(std::int32_t label);

@@ -7,8 +7,13 @@
 #include <QWindow>
 
 #include "platform/cp1250.h"
+#include "platform/modulestate.h"
 
 keyboardstatetype keyboardstate;
+
+namespace {
+const bool registered = registerreset([] { keyboardstate.reset(); });
+}  // namespace
 
 void keyboardstatetype::reset() {
   held.fill(false);

@@ -10,10 +10,15 @@
 #include <thread>
 
 #include "platform/cp1250.h"
+#include "platform/modulestate.h"
 
 std::function<void(const std::string&)> messageboxhook;
 std::function<void()> endhook;
 uistate ui;
+
+namespace {
+const bool registered = registerreset([] { ui.reset(); });
+}  // namespace
 
 void processmessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

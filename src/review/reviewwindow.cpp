@@ -12,6 +12,7 @@
 #include "base/texts.h"
 #include "console/memory.h"
 #include "platform/cp1250.h"
+#include "platform/modulestate.h"
 #include "sound/sound.h"
 #include "speech/speechfront.h"
 #include "speech/voicedialog.h"
@@ -21,6 +22,10 @@ ReviewWindow* reviewwindow = nullptr;
 std::function<void()> reviewchanged;
 
 void reviewstatetype::reset() { *this = reviewstatetype{}; }
+
+namespace {
+const bool registered = registerreset([] { reviewstate.reset(); });
+}  // namespace
 
 namespace {
 
@@ -160,7 +165,7 @@ void characteranswer(int key, bool ctrl) {
     return;
   }
   if (key != Qt::Key_Left && key != Qt::Key_Right) return;
-  std::size_t end = text.find_first_of(worddelimiters, offset);
+  std::size_t end = text.find_first_of(speechstate.worddelimiters, offset);
   std::string word = text.substr(offset, end == std::string::npos ? std::string::npos : end - offset);
   if (!word.empty()) speakwait(word);
 }
@@ -242,7 +247,7 @@ bool ReviewWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void ReviewWindow::virtualscrmemoKeyDown(int key, Qt::KeyboardModifiers /*shift*/) {
-  if (voiceready) {
+  if (speechstate.voiceready) {
     stopspeech();
     if (key == Qt::Key_F2)
       speakwait(loadtext(txt::line) + " " + std::to_string(reviewstate.caretline + 1) + ", " +
@@ -252,7 +257,7 @@ void ReviewWindow::virtualscrmemoKeyDown(int key, Qt::KeyboardModifiers /*shift*
 }
 
 void ReviewWindow::virtualscrmemoKeyUp(int key, Qt::KeyboardModifiers shift) {
-  if (!voiceready) return;
+  if (!speechstate.voiceready) return;
   switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -296,9 +301,9 @@ void showscreenreview() {
   };
   {
     openguard open;
-    pendinginput.clear();
+    consolestate.pendinginput.clear();
     reviewwindow->virtualscrmemo->setFocus();
-    reviewstate.reviewlines = screenlines;
+    reviewstate.reviewlines = consolestate.screenlines;
     reviewstate.caretline = 0;
     reviewstate.caretcolumn = 0;
     reviewwindow->showreviewtext();
@@ -330,5 +335,5 @@ void routereviewcaret(int column) {
   reviewstate.caretcolumn = std::clamp(column, 0, linelength(reviewstate.caretline));
   if (reviewwindow) reviewwindow->showcaret();
   if (reviewchanged) reviewchanged();
-  if (voiceready) characteranswer(Qt::Key_Right, false);
+  if (speechstate.voiceready) characteranswer(Qt::Key_Right, false);
 }

@@ -6,13 +6,16 @@
 
 class QTimer;
 
-extern std::uint8_t lastsoundset;        // wave set SOUND falls back to; 1 after resetconsole
-extern std::int32_t lastsoundduration;   // duration (ms) SOUND falls back to; 1 after resetconsole
-extern bool soundwaiting;                // a SOUND is waiting for its duration
-
-// The main window's timer that ends a SOUND's wait; set by the main window.
-// When none is set, the sound module makes one of its own.
-extern QTimer* soundtimer;
+struct soundstatetype {
+  std::uint8_t lastsoundset = 1;        // wave set SOUND falls back to; 1 after resetconsole
+  std::int32_t lastsoundduration = 1;   // duration (ms) SOUND falls back to; 1 after resetconsole
+  bool soundwaiting = false;            // a SOUND is waiting for its duration
+  // The main window's timer that ends a SOUND's wait; set by the main window,
+  // which owns it. When none is set, the sound module makes one of its own.
+  QTimer* soundtimer = nullptr;
+  void reset() { *this = soundstatetype{}; }
+};
+extern soundstatetype soundstate;
 
 // SOUND: plays the tones (Hz) together from wave set waveset for duration
 // ms, handling window events meanwhile. Returns at once, remembering

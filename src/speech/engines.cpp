@@ -8,46 +8,33 @@
 #include "sound/sound.h"
 #include "speech/speechfront.h"
 
-std::function<std::unique_ptr<voiceenumerator>()> makevoiceenumerator = createespeakvoices;
-std::function<std::unique_ptr<systemvoice>()> makesystemvoice = createspeechdispatchervoice;
-
-std::unique_ptr<voiceenumerator> modeenumerator;
-std::optional<voicemode> selectedmode;
-std::unique_ptr<voiceengine> ttsengine;
-voiceattributes* ttsattributes = nullptr;
-std::unique_ptr<systemvoice> voice5;
-
-std::uint32_t speedcurrent = 0, speedminimum = 0, speedmaximum = 0;
-std::uint16_t pitchcurrent = 0, pitchminimum = 0, pitchmaximum = 0;
-std::uint32_t volumecurrent = 0, volumeminimum = 0, volumemaximum = 0;
-
 void sapi4startup() {
-  if (ttsengine && voiceready) ttsengine->unregistersink();
-  ttsattributes = nullptr;
-  ttsengine.reset();
-  selectedmode.reset();
-  modeenumerator.reset();
+  if (speechstate.ttsengine && speechstate.voiceready) speechstate.ttsengine->unregistersink();
+  speechstate.ttsattributes = nullptr;
+  speechstate.ttsengine.reset();
+  speechstate.selectedmode.reset();
+  speechstate.modeenumerator.reset();
   try {
-    if (makevoiceenumerator) modeenumerator = makevoiceenumerator();
+    if (speechstate.makevoiceenumerator) speechstate.modeenumerator = speechstate.makevoiceenumerator();
   } catch (const std::exception&) {
-    modeenumerator.reset();
+    speechstate.modeenumerator.reset();
   }
 }
 
-bool voiceenumeratorexists() { return modeenumerator != nullptr; }
+bool voiceenumeratorexists() { return speechstate.modeenumerator != nullptr; }
 
 void connectsystemvoice() {
-  if (!voice5 && makesystemvoice) voice5 = makesystemvoice();
-  if (!voice5) return;
-  voice5->startstream = voice5StartStream;
-  voice5->endstream = voice5EndStream;
-  voice5->connect();
+  if (!speechstate.voice5 && speechstate.makesystemvoice) speechstate.voice5 = speechstate.makesystemvoice();
+  if (!speechstate.voice5) return;
+  speechstate.voice5->startstream = voice5StartStream;
+  speechstate.voice5->endstream = voice5EndStream;
+  speechstate.voice5->connect();
 }
 
 std::vector<std::string> voicenames() {
   std::vector<std::string> names;
-  if (!modeenumerator) return names;
-  for (const voicemode& mode : modeenumerator->modes()) names.push_back(mode.name);
+  if (!speechstate.modeenumerator) return names;
+  for (const voicemode& mode : speechstate.modeenumerator->modes()) names.push_back(mode.name);
   return names;
 }
 
@@ -58,9 +45,9 @@ int preselectedvoice(const std::vector<std::string>& names) {
 }
 
 void recordvoice(int index) {
-  if (!modeenumerator || index < 0) return;
-  std::vector<voicemode> modes = modeenumerator->modes();
-  if (std::size_t(index) < modes.size()) selectedmode = modes[std::size_t(index)];
+  if (!speechstate.modeenumerator || index < 0) return;
+  std::vector<voicemode> modes = speechstate.modeenumerator->modes();
+  if (std::size_t(index) < modes.size()) speechstate.selectedmode = modes[std::size_t(index)];
 }
 
 namespace {
@@ -132,43 +119,43 @@ trackbarsetting trackbarfor(voiceattribute which, const attributerange& r) {
 }
 
 std::optional<voiceranges> createvoiceengine() {
-  if (!selectedmode || !modeenumerator) return std::nullopt;
-  if (ttsengine && voiceready) ttsengine->unregistersink();
-  ttsattributes = nullptr;
-  ttsengine.reset();
+  if (!speechstate.selectedmode || !speechstate.modeenumerator) return std::nullopt;
+  if (speechstate.ttsengine && speechstate.voiceready) speechstate.ttsengine->unregistersink();
+  speechstate.ttsattributes = nullptr;
+  speechstate.ttsengine.reset();
   // The released engine's audio has ended, and its end can no longer arrive.
-  sapi4speaking = false;
-  ttsengine = modeenumerator->select(*selectedmode);
-  if (!ttsengine) throw std::runtime_error("The voice cannot be selected.");
-  voiceready = true;
-  ttsattributes = ttsengine->attributes();
-  if (ttsattributes == nullptr) throw std::runtime_error("The voice has no attributes.");
+  speechstate.sapi4speaking = false;
+  speechstate.ttsengine = speechstate.modeenumerator->select(*speechstate.selectedmode);
+  if (!speechstate.ttsengine) throw std::runtime_error("The voice cannot be selected.");
+  speechstate.voiceready = true;
+  speechstate.ttsattributes = speechstate.ttsengine->attributes();
+  if (speechstate.ttsattributes == nullptr) throw std::runtime_error("The voice has no attributes.");
   voiceranges ranges;
-  if (auto r = proberange(*ttsattributes, voiceattribute::speed)) {
-    speedcurrent = r->current;
-    speedminimum = r->minimum;
-    speedmaximum = r->maximum;
+  if (auto r = proberange(*speechstate.ttsattributes, voiceattribute::speed)) {
+    speechstate.speedcurrent = r->current;
+    speechstate.speedminimum = r->minimum;
+    speechstate.speedmaximum = r->maximum;
     ranges.speed = trackbarfor(voiceattribute::speed, *r);
   }
-  if (auto r = proberange(*ttsattributes, voiceattribute::pitch)) {
-    pitchcurrent = std::uint16_t(r->current);
-    pitchminimum = std::uint16_t(r->minimum);
-    pitchmaximum = std::uint16_t(r->maximum);
+  if (auto r = proberange(*speechstate.ttsattributes, voiceattribute::pitch)) {
+    speechstate.pitchcurrent = std::uint16_t(r->current);
+    speechstate.pitchminimum = std::uint16_t(r->minimum);
+    speechstate.pitchmaximum = std::uint16_t(r->maximum);
     ranges.pitch = trackbarfor(voiceattribute::pitch, *r);
   }
-  if (auto r = proberange(*ttsattributes, voiceattribute::volume)) {
-    volumecurrent = r->current;
-    volumeminimum = r->minimum;
-    volumemaximum = r->maximum;
+  if (auto r = proberange(*speechstate.ttsattributes, voiceattribute::volume)) {
+    speechstate.volumecurrent = r->current;
+    speechstate.volumeminimum = r->minimum;
+    speechstate.volumemaximum = r->maximum;
     ranges.volume = trackbarfor(voiceattribute::volume, *r);
   }
-  ttsengine->registersink(&notifysink);
+  speechstate.ttsengine->registersink(&notifysink);
   return ranges;
 }
 
 void switchenginekind(bool on) {
-  sapi5 = on;
-  voiceready = on;
+  settingsstate.sapi5 = on;
+  speechstate.voiceready = on;
   writeenginekind(on);
   playtones({on ? 400.0 : 600.0}, 50, 3);
   playtones({on ? 600.0 : 400.0}, 50, 3);

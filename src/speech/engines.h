@@ -10,6 +10,7 @@
 
 #include "platform/systemvoice.h"
 #include "platform/voiceengine.h"
+#include "speech/speechstate.h"
 
 // Start-up: creates the voice engine's enumerator; failures are absorbed.
 void sapi4startup();
@@ -63,18 +64,3 @@ void switchenginekind(bool on);
 // The system voice is connected when the voice dialog is created.
 void connectsystemvoice();
 
-// What start-up creates; tests put doubles here before sapi4startup and
-// before the voice dialog is created.
-extern std::function<std::unique_ptr<voiceenumerator>()> makevoiceenumerator;
-extern std::function<std::unique_ptr<systemvoice>()> makesystemvoice;
-
-extern std::unique_ptr<voiceenumerator> modeenumerator;  // absent without voices
-extern std::optional<voicemode> selectedmode;            // recorded by recordvoice
-extern std::unique_ptr<voiceengine> ttsengine;           // created by createvoiceengine
-extern voiceattributes* ttsattributes;                   // the engine's
-extern std::unique_ptr<systemvoice> voice5;
-
-// Learned at each selection.
-extern std::uint32_t speedcurrent, speedminimum, speedmaximum;
-extern std::uint16_t pitchcurrent, pitchminimum, pitchmaximum;
-extern std::uint32_t volumecurrent, volumeminimum, volumemaximum;

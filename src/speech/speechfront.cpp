@@ -9,38 +9,34 @@
 #include "platform/ui.h"
 #include "speech/engines.h"
 
-std::array<echokeytype, 256> keynames;
-bool voiceready = false;
-bool sapi4speaking = false;
-bool sapi5speaking = false;
 TTTSNotifySink notifysink;
 
-void TTTSNotifySink::audiostart() { sapi4speaking = true; }
-void TTTSNotifySink::audiostop() { sapi4speaking = false; }
-void voice5StartStream() { sapi5speaking = true; }
-void voice5EndStream() { sapi5speaking = false; }
+void TTTSNotifySink::audiostart() { speechstate.sapi4speaking = true; }
+void TTTSNotifySink::audiostop() { speechstate.sapi4speaking = false; }
+void voice5StartStream() { speechstate.sapi5speaking = true; }
+void voice5EndStream() { speechstate.sapi5speaking = false; }
 
 void speakwait(const std::string& text) {
-  if (sapi5) {
+  if (settingsstate.sapi5) {
     // Without the system voice there is nothing that would end the wait.
-    if (text.empty() || !voice5) return;
-    sapi5speaking = true;
-    voice5->speak(text);
-    waitwhile(sapi5speaking);
+    if (text.empty() || !speechstate.voice5) return;
+    speechstate.sapi5speaking = true;
+    speechstate.voice5->speak(text);
+    waitwhile(speechstate.sapi5speaking);
     return;
   }
-  if (!voiceallowed || text.empty() || !ttsengine) return;
-  ttsengine->textdata(text);
-  waitwhile(sapi4speaking);
+  if (!settingsstate.voiceallowed || text.empty() || !speechstate.ttsengine) return;
+  speechstate.ttsengine->textdata(text);
+  waitwhile(speechstate.sapi4speaking);
 }
 
 void speaknowait(const std::string& text) {
-  if (sapi5) {
-    if (voice5) voice5->speak(text);
+  if (settingsstate.sapi5) {
+    if (speechstate.voice5) speechstate.voice5->speak(text);
     return;
   }
-  if (!voiceallowed || text.empty() || !ttsengine) return;
-  ttsengine->textdata(text);
+  if (!settingsstate.voiceallowed || text.empty() || !speechstate.ttsengine) return;
+  speechstate.ttsengine->textdata(text);
 }
 
 namespace {
@@ -64,36 +60,36 @@ std::string escapexml(const std::string& text) {
 }  // namespace
 
 std::string keyname(unsigned char ch) {
-  for (const echokeytype& slot : keynames)
+  for (const echokeytype& slot : speechstate.keynames)
     if (slot.code == ch) return slot.name;
   return std::string(1, char(ch));
 }
 
 void speakkey(const std::string& text) {
-  if (!voiceready) return;
+  if (!speechstate.voiceready) return;
   if (text.empty() || (text.size() == 1 && text[0] == '\0')) return;
   unsigned char ch = static_cast<unsigned char>(text[0]);
   if (text.size() == 1 && iscapital(ch)) playtones({2000}, 20, 1);
-  bool named = std::any_of(keynames.begin(), keynames.end(),
+  bool named = std::any_of(speechstate.keynames.begin(), speechstate.keynames.end(),
                            [ch](const echokeytype& slot) { return slot.code == ch; });
   std::string name = keyname(ch);
   if (name.empty()) return;
-  if (sapi5) {
+  if (settingsstate.sapi5) {
     // Key names are SSML for the system voice; a bare character is escaped.
-    if (voice5) voice5->speak(named ? name : escapexml(name), {.ssml = true});
+    if (speechstate.voice5) speechstate.voice5->speak(named ? name : escapexml(name), {.ssml = true});
     return;
   }
-  if (!ttsengine) return;
-  ttsengine->textdata(name);
-  waitwhile(sapi4speaking);
+  if (!speechstate.ttsengine) return;
+  speechstate.ttsengine->textdata(name);
+  waitwhile(speechstate.sapi4speaking);
 }
 
 void stopspeech() {
-  if (sapi5) {
-    if (voice5) voice5->speak("", {.purge = true});
+  if (settingsstate.sapi5) {
+    if (speechstate.voice5) speechstate.voice5->speak("", {.purge = true});
     return;
   }
-  if (voiceready && sapi4speaking && ttsengine) ttsengine->audioreset();
+  if (speechstate.voiceready && speechstate.sapi4speaking && speechstate.ttsengine) speechstate.ttsengine->audioreset();
 }
 
 bool iscapital(unsigned char ch) {

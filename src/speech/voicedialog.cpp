@@ -16,9 +16,6 @@
 #include "speech/speechfront.h"
 
 VoiceDialog* voicedialog = nullptr;
-bool voicedlgactivated = false;
-std::string worddelimiters;
-std::string mainwindowcaption;
 
 namespace {
 
@@ -105,9 +102,9 @@ void VoiceDialog::FormCreate() {
   volumestatic->setText(toqstring(loadtext(txt::volumelabel)));
   vyberhlasbitbtn->setText(toqstring(loadtext(txt::choosevoice)));
   closebitbtn->setText(toqstring(loadtext(txt::closecaption)));
-  voiceallowed = readvoiceallowed();
-  if (voiceallowed) fillvoicelist();
-  worddelimiters = std::string("\r ,");
+  settingsstate.voiceallowed = readvoiceallowed();
+  if (settingsstate.voiceallowed) fillvoicelist();
+  speechstate.worddelimiters = std::string("\r ,");
 }
 
 bool VoiceDialog::event(QEvent* e) {
@@ -140,17 +137,17 @@ void VoiceDialog::FormActivate() {
   speakwait(caption(voicestatic) + " " + selectedvoicetext());
   // The announcement waits for speech, and the dialog may have been closed
   // meanwhile: a closed dialog has not announced itself for its next opening.
-  if (isVisible()) voicedlgactivated = true;
+  if (isVisible()) speechstate.voicedlgactivated = true;
 }
 
 void VoiceDialog::done(int result) {
-  voicedlgactivated = false;
+  speechstate.voicedlgactivated = false;
   QDialog::done(result);
 }
 
 void VoiceDialog::voicelistEnter() {
-  if (!voicedlgactivated) return;
-  if (isActiveWindow() && ttsengine) ttsengine->audioreset();
+  if (!speechstate.voicedlgactivated) return;
+  if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
   speakwait(caption(voicestatic) + " " + selectedvoicetext());
 }
 
@@ -161,12 +158,12 @@ QLabel* labelof(VoiceDialog& f, QSlider* tb) {
 }  // namespace
 
 void VoiceDialog::trackbarEnter(QSlider* tb) {
-  if (isActiveWindow() && ttsengine) ttsengine->audioreset();
+  if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
   speakwait(caption(labelof(*this, tb)) + " " + std::to_string(tb->value()));
 }
 
 void VoiceDialog::buttonEnter(QPushButton* button) {
-  if (isActiveWindow() && ttsengine) ttsengine->audioreset();
+  if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
   speakwait(caption(button));
 }
 
@@ -178,9 +175,9 @@ std::string trackbartag(const VoiceDialog& form, const QSlider* tb, int position
 
 void VoiceDialog::trackbarChange(QSlider* tb) {
   int position = tb->value();
-  if (ttsengine) {
-    ttsengine->audioreset();
-    ttsengine->inject(trackbartag(*this, tb, position));
+  if (speechstate.ttsengine) {
+    speechstate.ttsengine->audioreset();
+    speechstate.ttsengine->inject(trackbartag(*this, tb, position));
   }
   if (isActiveWindow()) speakwait(std::to_string(position));
 }
@@ -223,7 +220,7 @@ void recordmode() {
   int row = list->currentRow();
   if (row < 0) return;
   bool active = voicedialog->isActiveWindow();
-  if (active && ttsengine) ttsengine->audioreset();
+  if (active && speechstate.ttsengine) speechstate.ttsengine->audioreset();
   recordvoice(row);
   if (active) speakwait(fromqstring(list->item(row)->text()));
 }
@@ -241,7 +238,7 @@ void savevoicesettings() {
 }
 
 void loadvoicesettings() {
-  if (!voiceallowed) return;
+  if (!settingsstate.voiceallowed) return;
   std::string person = readvoiceperson();
   if (person.empty()) return;
   QListWidget* list = voicedialog->voicelist;
@@ -265,11 +262,11 @@ void loadvoicesettings() {
 }
 
 void Voicesubmenucommand() {
-  if (!voiceallowed) {
+  if (!settingsstate.voiceallowed) {
     showmessage(loadtext(txt::voicenotallowed));
     return;
   }
-  if (!voiceready) {
+  if (!speechstate.voiceready) {
     selectvoice();
     savevoicesettings();
   }
@@ -280,6 +277,6 @@ void Voicesubmenucommand() {
     loadvoicesettings();
     speakwait(loadtext(txt::voiceselected));
   } else {
-    speakwait(mainwindowcaption);
+    speakwait(speechstate.mainwindowcaption);
   }
 }

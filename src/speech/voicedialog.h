@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <string>
 
+#include "speech/speechstate.h"
+
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -47,13 +49,6 @@ class VoiceDialog : public QDialog {
 };
 extern VoiceDialog* voicedialog;
 
-// The dialog has announced itself since it was last opened.
-extern bool voicedlgactivated;
-// Characters that end a spoken word: carriage return, blank and comma.
-extern std::string worddelimiters;
-// What the dialog says when it is closed without choosing a voice: the main
-// window's caption, which the main window sets at start-up.
-extern std::string mainwindowcaption;
 
 // Fills the voice list with the installed voices and records the
 // preselected one ("Jakub", else the first).

@@ -68,14 +68,14 @@ std::string focused() { return name(QApplication::focusWidget()); }
 class DialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
-    executablepath = testsupport::workdir() + "/zelkra";
+    appstate.executablepath = testsupport::workdir() + "/zelkra";
     standins::voicenames = {"Anna", "Jakub", "Petr"};
     standins::holds = false;
-    makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
-    makesystemvoice = [] { return std::make_unique<standins::voice>(); };
-    voice5.reset();
+    speechstate.makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
+    speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
+    speechstate.voice5.reset();
   }
   void TearDown() override {
     destroywindows();
@@ -87,7 +87,7 @@ class DialogsTest : public ::testing::Test {
   // The application as it starts with this settings file.
   void start(const std::string& settings) {
     destroywindows();
-    writefile(settingsfile, settings);
+    writefile(settingsstate.settingsfile, settings);
     createwindows();
     mainwindow->show();
     QApplication::setActiveWindow(mainwindow);
@@ -97,7 +97,7 @@ class DialogsTest : public ::testing::Test {
     tones.clear();
     QObject::connect(mainwindow->Timer, &QTimer::timeout, [this] {
       wave* w = wavebank::find("snd11");
-      tones.push_back({sndvolume, w && w->playing()});
+      tones.push_back({settingsstate.sndvolume, w && w->playing()});
     });
     testsupport::messages.clear();
     standins::take();
@@ -112,7 +112,7 @@ class DialogsTest : public ::testing::Test {
   }
 
   std::string stored(const char* section, const char* keyname) {
-    return readprofilestring(settingsfile, section, keyname, "(absent)");
+    return readprofilestring(settingsstate.settingsfile, section, keyname, "(absent)");
   }
 
   struct tone {
@@ -171,7 +171,7 @@ TEST_F(EnvironmentDialogTest, OpensInTheStoredLanguageAndSpeaksTheChosenOneAtOnc
   EXPECT_EQ(okname, q("Ok"));
   EXPECT_EQ(stored("environment", "language"), "1000");
   EXPECT_EQ(testsupport::messages, strings{cp("Provedené změny se projeví až poté, co znovu spustíte program.")});
-  EXPECT_EQ(langbase, 1000);
+  EXPECT_EQ(settingsstate.langbase, 1000);
 }
 
 TEST_F(EnvironmentDialogTest, OkWithoutAChangeWritesTheLanguageAgainAndSaysNothing) {
@@ -190,8 +190,8 @@ TEST_F(EnvironmentDialogTest, CancelKeepsTheChosenLanguageForThisRunOnly) {
     key(environmentdialog, Qt::Key_Escape);
   });
   command(Qt::Key_E);
-  EXPECT_EQ(readfile(settingsfile), settings);
-  EXPECT_EQ(langbase, 2000);
+  EXPECT_EQ(readfile(settingsstate.settingsfile), settings);
+  EXPECT_EQ(settingsstate.langbase, 2000);
   EXPECT_EQ(loadtext(txt::ready), "ready") << "texts fetched from now on are English";
   EXPECT_EQ(testsupport::messages, strings{});
 
@@ -209,7 +209,7 @@ TEST_F(EnvironmentDialogTest, CancelKeepsTheChosenLanguageForThisRunOnly) {
 
   // A start reads the stored language again.
   start(settings);
-  EXPECT_EQ(langbase, 1000);
+  EXPECT_EQ(settingsstate.langbase, 1000);
 }
 
 TEST_F(EnvironmentDialogTest, ABaseThatIsNoLanguageChoosesTheFirstItem) {
@@ -243,14 +243,14 @@ TEST_F(SoundsDialogTest, OpeningRoundsTheVolumeMovesSoundATestToneAndCancelResto
     sounds = f->zelkrasoundschk->isChecked();
     enabled = f->sndvoltrackbar->isEnabled();
     position = f->sndvoltrackbar->value();
-    volumeshown = sndvolume;
+    volumeshown = settingsstate.sndvolume;
     tonesonopening = tones.size();
     focus = focused();
     key(f, Qt::Key_Tab);
     key(f, Qt::Key_Tab);
     trackbarfocus = focused();
     for (int i = 0; i < 6; ++i) key(f, Qt::Key_Right);
-    volumemoved = sndvolume;
+    volumemoved = settingsstate.sndvolume;
     key(f, Qt::Key_Escape);
   });
   command(Qt::Key_D);
@@ -269,8 +269,8 @@ TEST_F(SoundsDialogTest, OpeningRoundsTheVolumeMovesSoundATestToneAndCancelResto
     EXPECT_TRUE(tones.back().heard);
   }
 
-  EXPECT_EQ(sndvolume, -2600);
-  EXPECT_EQ(readfile(settingsfile), settings);
+  EXPECT_EQ(settingsstate.sndvolume, -2600);
+  EXPECT_EQ(readfile(settingsstate.settingsfile), settings);
 }
 
 TEST_F(SoundsDialogTest, StoredVolumesBeyondTheRangeOpenAtTheEnds) {
@@ -291,7 +291,7 @@ TEST_F(SoundsDialogTest, StoredVolumesBeyondTheRangeOpenAtTheEnds) {
     });
     command(Qt::Key_D);
     EXPECT_EQ(position, c.position);
-    EXPECT_EQ(sndvolume, c.volume);
+    EXPECT_EQ(settingsstate.sndvolume, c.volume);
     EXPECT_EQ(stored("sounds", "sndvolume"), std::to_string(c.volume));
   }
 }
@@ -313,7 +313,7 @@ TEST_F(SoundsDialogTest, DeviceSoundsBoxEnablesTheTrackBarAndOkWritesTheSettings
   EXPECT_FALSE(enabledatfirst);
   EXPECT_TRUE(enabledticked);
   EXPECT_TRUE(tones.empty()) << "no tones until the device sounds are on";
-  EXPECT_TRUE(zelkrasounds);
+  EXPECT_TRUE(settingsstate.zelkrasounds);
   EXPECT_EQ(stored("sounds", "zelkrasounds"), "1");
   EXPECT_EQ(stored("sounds", "sndvolume"), "0");
   EXPECT_EQ(stored("voice", "voiceallowed"), "1");
@@ -329,7 +329,7 @@ TEST_F(SoundsDialogTest, DeviceSoundsBoxEnablesTheTrackBarAndOkWritesTheSettings
   });
   command(Qt::Key_D);
   EXPECT_FALSE(enabledunticked);
-  EXPECT_FALSE(zelkrasounds);
+  EXPECT_FALSE(settingsstate.zelkrasounds);
   EXPECT_EQ(stored("sounds", "zelkrasounds"), "0");
 }
 
@@ -354,9 +354,9 @@ TEST_F(SoundsDialogTest, TheVoiceBoxTurnsTheVoiceOnOnlyWhereThereIsAVoice) {
     SCOPED_TRACE(c.name);
     standins::voicenames = c.kind == engine::novoices ? strings{} : strings{"Anna", "Jakub", "Petr"};
     if (c.kind == engine::none)
-      makevoiceenumerator = []() -> std::unique_ptr<voiceenumerator> { return nullptr; };
+      speechstate.makevoiceenumerator = []() -> std::unique_ptr<voiceenumerator> { return nullptr; };
     else
-      makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
+      speechstate.makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
     start(std::string("[voice]\nvoiceallowed=") + (c.allowedbefore ? "1" : "0") + "\n");
     whenshown(soundsdialog, [&] {
       if (c.toggle) key(soundsdialog, Qt::Key_Space);
@@ -368,7 +368,7 @@ TEST_F(SoundsDialogTest, TheVoiceBoxTurnsTheVoiceOnOnlyWhereThereIsAVoice) {
     for (const auto& s : standins::take())
       if (s.rfind("select:", 0) == 0) selections.push_back(s);
     EXPECT_EQ(selections, c.selections);
-    EXPECT_EQ(voiceallowed, c.allowedafter);
+    EXPECT_EQ(settingsstate.voiceallowed, c.allowedafter);
     EXPECT_EQ(stored("voice", "voiceallowed"), c.allowedafter ? "1" : "0");
     EXPECT_EQ(mainwindow->Voicesubmenu->isEnabled(), c.allowedafter);
     EXPECT_EQ(soundsdialog->voicecheckbox->isChecked(), c.allowedafter);

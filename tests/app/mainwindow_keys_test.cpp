@@ -40,30 +40,26 @@ std::string ch(int code) { return std::string(1, char(code)); }
 class MainWindowKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     std::error_code ec;
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat", ec);
     std::filesystem::copy_file(testsupport::bindir() + "/czech.zky", "czech.zky", ec);
     writefile("czech.zbt", table);
-    executablepath = testsupport::workdir() + "/zelkra";
+    appstate.executablepath = testsupport::workdir() + "/zelkra";
     standins::holds = false;
-    realvoice = makesystemvoice;
-    makesystemvoice = [] { return std::make_unique<standins::voice>(); };
-    voice5.reset();
-    keyboardstate.reset();
-    inputdialogstate.reset();
-    mainkeystate.reset();
-    pendinginput.clear();
+    realvoice = speechstate.makesystemvoice;
+    speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
+    consolestate.pendinginput.clear();
   }
   void TearDown() override {
     keys::settle();
     destroywindows();
-    voice5.reset();
-    makesystemvoice = realvoice;
-    startedonce = false;
+    speechstate.voice5.reset();
+    speechstate.makesystemvoice = realvoice;
+    appstate.startedonce = false;
   }
   void start(const std::string& settings = "") {
-    if (!settings.empty()) writefile(settingsfile, settings);
+    if (!settings.empty()) writefile(settingsstate.settingsfile, settings);
     createwindows();
     mainwindow->show();
     QApplication::setActiveWindow(mainwindow);
@@ -106,17 +102,17 @@ TEST_F(MainWindowKeysTest, EachKeyLeavesItsCodeForTheProgram) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QKeySequence(c.key | c.mods).toString().toStdString());
-    pendinginput = "x";
+    consolestate.pendinginput = "x";
     keys::press(w, c.key, c.mods);
-    EXPECT_EQ(pendinginput, c.pressed);
+    EXPECT_EQ(consolestate.pendinginput, c.pressed);
     keys::release(w, c.key, c.mods);
-    EXPECT_EQ(pendinginput, c.released);
+    EXPECT_EQ(consolestate.pendinginput, c.released);
   }
 }
 
 TEST_F(MainWindowKeysTest, ArrowsHeldTogetherMakeOneCode) {
   start();
-  startedonce = true;  // Up alone would open the screen review
+  appstate.startedonce = true;  // Up alone would open the screen review
   struct Case {
     std::vector<Qt::Key> held;  // pressed in this order
     int code;
@@ -136,7 +132,7 @@ TEST_F(MainWindowKeysTest, ArrowsHeldTogetherMakeOneCode) {
       if (k == Qt::Key_Shift) mods |= Qt::ShiftModifier;
       keys::press(w, k, mods);
     }
-    EXPECT_EQ(pendinginput, ch(c.code)) << c.code;
+    EXPECT_EQ(consolestate.pendinginput, ch(c.code)) << c.code;
     EXPECT_FALSE(review.shown()) << c.code;
     for (Qt::Key k : c.held) keys::release(w, k, mods);
   }
@@ -161,46 +157,46 @@ TEST_F(MainWindowKeysTest, UpOrDownAloneOpensTheScreenReviewOnceTheGameHasRun) {
       {true, {Qt::Key_Space, Qt::Key_Down}, 0, false, ch(162)},
   };
   for (const Case& c : cases) {
-    startedonce = c.started;
-    ramimage[50730] = c.lock;
-    pendinginput = "x";
+    appstate.startedonce = c.started;
+    consolestate.ramimage[50730] = c.lock;
+    consolestate.pendinginput = "x";
     std::string whenopened = "?";
     // What the program would find while the window is open.
-    keys::closewhenshown review(reviewwindow, [&] { whenopened = pendinginput; });
+    keys::closewhenshown review(reviewwindow, [&] { whenopened = consolestate.pendinginput; });
     for (Qt::Key k : c.held) keys::press(w, k);
     processmessages();
     const bool opened = review.shown();
     EXPECT_EQ(opened, c.opens) << c.pending.size();
-    EXPECT_EQ(pendinginput, c.pending);
+    EXPECT_EQ(consolestate.pendinginput, c.pending);
     EXPECT_EQ(whenopened, c.opens ? "" : "?");
     for (Qt::Key k : c.held) keys::release(w, k);
-    EXPECT_EQ(pendinginput, "");
+    EXPECT_EQ(consolestate.pendinginput, "");
   }
 }
 
 TEST_F(MainWindowKeysTest, ShiftOrSpaceHeldKeepsTheScreenReviewShut) {
   start();
-  startedonce = true;
+  appstate.startedonce = true;
   keys::closewhenshown review(reviewwindow, [] {});
   keys::press(w, Qt::Key_Shift);
   keys::press(w, Qt::Key_Up, Qt::ShiftModifier);
   processmessages();
   EXPECT_FALSE(review.shown());
-  EXPECT_EQ(pendinginput, ch(145));
+  EXPECT_EQ(consolestate.pendinginput, ch(145));
   keys::release(w, Qt::Key_Up, Qt::ShiftModifier);
   keys::release(w, Qt::Key_Shift);
 }
 
 TEST_F(MainWindowKeysTest, BrailleChordsTypeTheirTextAtTheFirstRelease) {
   start("[keyboard]\nbraillekeys=1\n");
-  ASSERT_TRUE(braillekeys);
+  ASSERT_TRUE(settingsstate.braillekeys);
   keys::press(w, Qt::Key_F);
   keys::press(w, Qt::Key_D);
-  EXPECT_EQ(pendinginput, "") << "nothing at the presses";
+  EXPECT_EQ(consolestate.pendinginput, "") << "nothing at the presses";
   keys::release(w, Qt::Key_F);
-  EXPECT_EQ(pendinginput, "b");
+  EXPECT_EQ(consolestate.pendinginput, "b");
   keys::release(w, Qt::Key_D);
-  EXPECT_EQ(pendinginput, "");
+  EXPECT_EQ(consolestate.pendinginput, "");
 
   struct Step {
     std::vector<Qt::Key> chord;
@@ -218,19 +214,19 @@ TEST_F(MainWindowKeysTest, BrailleChordsTypeTheirTextAtTheFirstRelease) {
   for (const Step& s : steps) {
     for (Qt::Key k : s.chord) keys::press(w, k);
     keys::release(w, s.chord.front());
-    EXPECT_EQ(pendinginput, s.pending);
-    EXPECT_EQ(currentprefix, s.prefix) << s.pending;
+    EXPECT_EQ(consolestate.pendinginput, s.pending);
+    EXPECT_EQ(brailletable.currentprefix, s.prefix) << s.pending;
     for (std::size_t i = 1; i < s.chord.size(); ++i) keys::release(w, s.chord[i]);
   }
 
   // The codes of the other keys are the same as without the braille keyboardstate.
   keys::click(w, Qt::Key_Return);
-  EXPECT_EQ(pendinginput, ch(13));
+  EXPECT_EQ(consolestate.pendinginput, ch(13));
 }
 
 TEST_F(MainWindowKeysTest, EveryKeyStopsSpeechAndEndsASoundWait) {
   start("[Voice]\nSAPI5=1\n");
-  ASSERT_TRUE(sapi5);
+  ASSERT_TRUE(settingsstate.sapi5);
   for (Qt::Key k : {Qt::Key_A, Qt::Key_Shift, Qt::Key_F4}) {
     keys::press(w, k);
     EXPECT_EQ(standins::take(), std::vector<std::string>{"speak::purge"}) << "a purge at key " << k;
@@ -240,41 +236,41 @@ TEST_F(MainWindowKeysTest, EveryKeyStopsSpeechAndEndsASoundWait) {
   bool endedbykey = false;
   QTimer::singleShot(0, [&] {
     keys::press(w, Qt::Key_A);
-    endedbykey = !soundwaiting && !mainwindow->Timer->isActive();
+    endedbykey = !soundstate.soundwaiting && !mainwindow->Timer->isActive();
   });
   playtones({440}, 10000, 1);
   EXPECT_TRUE(endedbykey);
   keys::release(w, Qt::Key_A);
-  EXPECT_EQ(pendinginput, "a");
+  EXPECT_EQ(consolestate.pendinginput, "a");
 }
 
 TEST_F(MainWindowKeysTest, BrailleKeyboardItemKeepsMarkSettingAndFileTogether) {
   start();
-  ASSERT_FALSE(braillekeys);
+  ASSERT_FALSE(settingsstate.braillekeys);
   for (bool on : {true, false, true}) {
     keys::click(w, Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(braillekeys, on);
+    EXPECT_EQ(settingsstate.braillekeys, on);
     EXPECT_EQ(mainwindow->braillekeyboarditem->isChecked(), on);
-    EXPECT_EQ(readprofilebool(settingsfile, "keyboard", "braillekeys", !on), on);
-    EXPECT_EQ(lastsoundset, 3);
-    EXPECT_EQ(lastsoundduration, 50);
+    EXPECT_EQ(readprofilebool(settingsstate.settingsfile, "keyboard", "braillekeys", !on), on);
+    EXPECT_EQ(soundstate.lastsoundset, 3);
+    EXPECT_EQ(soundstate.lastsoundduration, 50);
   }
 
   // A settings file that cannot be written: the error is shown, and the
   // mark still says what the keyboard does.
-  std::filesystem::remove(settingsfile);
-  ::mkdir(settingsfile.c_str(), 0755);
+  std::filesystem::remove(settingsstate.settingsfile);
+  ::mkdir(settingsstate.settingsfile.c_str(), 0755);
   keys::click(w, Qt::Key_B, Qt::ControlModifier);
   EXPECT_EQ(testsupport::messages.size(), 1u);
-  EXPECT_EQ(mainwindow->braillekeyboarditem->isChecked(), braillekeys);
-  std::filesystem::remove(settingsfile);
+  EXPECT_EQ(mainwindow->braillekeyboarditem->isChecked(), settingsstate.braillekeys);
+  std::filesystem::remove(settingsstate.settingsfile);
 }
 
 TEST_F(MainWindowKeysTest, AltF4SavesTheImageAndEndsAtOnce) {
   start();
   EXPECT_EXIT(
       {
-        ramimage[5] = 3;
+        consolestate.ramimage[5] = 3;
         keys::press(w, Qt::Key_Alt);
         keys::press(w, Qt::Key_F4, Qt::AltModifier);
       },

@@ -18,7 +18,7 @@
 #include "app/entry.h"
 #include "base/settings.h"
 #include "braille/inputdialog.h"
-#include "braille/keynames.h"
+#include "braille/brailletable.h"
 #include "console/input.h"
 #include "console/memory.h"
 #include "console/screen.h"
@@ -37,13 +37,13 @@ namespace {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     std::error_code ec;
     for (const char* file : {"sounds.dat", "czech.zbt", "czech.zky", "english.zky", "slovak.zky"})
       std::filesystem::copy_file(testsupport::bindir() + "/" + file, file, ec);
-    executablepath = testsupport::workdir() + "/zelkra";
-    screencursor.setcolumn(0);
-    screencursor.setrow(0);
+    appstate.executablepath = testsupport::workdir() + "/zelkra";
+    consolestate.screencursor.setcolumn(0);
+    consolestate.screencursor.setrow(0);
   }
   void TearDown() override {
     consoleinput.reset();
@@ -51,7 +51,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void start(const std::string& settings = "") {
-    if (!settings.empty()) writefile(settingsfile, settings);
+    if (!settings.empty()) writefile(settingsstate.settingsfile, settings);
     createwindows();
     mainwindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mainwindow));
@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, StartsWithTitleMenusAndABlankScreen) {
       {mainwindow->settingsmenu->menuAction(), "Na&stavení", "", true},
       {mainwindow->braillekeyboarditem, "&Braillská klávesnice", "Ctrl+B", true},
       {mainwindow->soundssubmenu, "&Zvuky...", "Ctrl+D", true},
-      {mainwindow->Voicesubmenu, "&Hlas...", "Ctrl+H", voiceallowed},
+      {mainwindow->Voicesubmenu, "&Hlas...", "Ctrl+H", settingsstate.voiceallowed},
       {mainwindow->usesapi5submenu, "Používat hlas SA&PI5", "Ctrl+P", true},
       {mainwindow->environmentsubmenu, "Prostř&edí...", "Ctrl+E", true},
       {mainwindow->helpmenu->menuAction(), "Ná&pověda", "", true},
@@ -105,8 +105,8 @@ TEST_F(MainWindowTest, StartsWithTitleMenusAndABlankScreen) {
   EXPECT_GE(mainwindow->printmemo->viewport()->height(), fm.lineSpacing() * 24);
 
   // A first start creates the settings file; the image starts all zero.
-  EXPECT_EQ(readfile(settingsfile).substr(0, 21), "[voice]\nvoiceallowed=");
-  EXPECT_EQ(keynamefile, "czech.zky");
+  EXPECT_EQ(readfile(settingsstate.settingsfile).substr(0, 21), "[voice]\nvoiceallowed=");
+  EXPECT_EQ(brailletable.keynamefile, "czech.zky");
   EXPECT_EQ(peek(100), 0);
   EXPECT_TRUE(testsupport::messages.empty());
 }
@@ -122,27 +122,27 @@ TEST_F(MainWindowTest, EnglishSettingsAndMarks) {
   EXPECT_EQ(mainwindow->Voicesubmenu->text(), q("&Voice..."));
   EXPECT_TRUE(mainwindow->usesapi5submenu->isChecked());
   EXPECT_TRUE(mainwindow->braillekeyboarditem->isChecked());
-  EXPECT_TRUE(sapi5);
-  EXPECT_TRUE(voiceready);
-  EXPECT_TRUE(voiceallowed);
+  EXPECT_TRUE(settingsstate.sapi5);
+  EXPECT_TRUE(speechstate.voiceready);
+  EXPECT_TRUE(settingsstate.voiceallowed);
   EXPECT_FALSE(mainwindow->Voicesubmenu->isEnabled()) << "the system voice has no voice dialog";
-  EXPECT_EQ(keynamefile, "english.zky");
+  EXPECT_EQ(brailletable.keynamefile, "english.zky");
 }
 
 TEST_F(MainWindowTest, UnknownLanguageGivesEmptyTexts) {
   start("[environment]\nlanguage=4000\n");
   EXPECT_EQ(mainwindow->windowTitle(), q("zelkra - "));
   EXPECT_EQ(mainwindow->Startsubmenu->text(), QString());
-  EXPECT_EQ(keynamefile, ".zky");
+  EXPECT_EQ(brailletable.keynamefile, ".zky");
 }
 
 TEST_F(MainWindowTest, StartupErrorSkipsTheRestButOpensTheWindow) {
   ::mkdir("ram.dat", 0755);
-  keynamefile.clear();
+  brailletable.keynamefile.clear();
   start();
   ASSERT_EQ(testsupport::messages.size(), 1u);
   EXPECT_NE(testsupport::messages[0].find("ram.dat"), std::string::npos);
-  EXPECT_EQ(keynamefile, "") << "the steps after the failing one did not run";
+  EXPECT_EQ(brailletable.keynamefile, "") << "the steps after the failing one did not run";
   EXPECT_TRUE(mainwindow->isVisible());
   EXPECT_TRUE(mainwindow->Startsubmenu->isEnabled());
 }
@@ -150,31 +150,31 @@ TEST_F(MainWindowTest, StartupErrorSkipsTheRestButOpensTheWindow) {
 TEST_F(MainWindowTest, StartFromTheKeyboardRunsAndPrintsReady) {
   start();
   // Short silent games: every dollar on one card, then no to every question.
-  zelkrasounds = false;
-  voiceallowed = false;
+  settingsstate.zelkrasounds = false;
+  settingsstate.voiceallowed = false;
   consoleinput.showinputdialog = [](std::string& line) {
     line = "100";
     return true;
   };
   QTimer keys;
   QObject::connect(&keys, &QTimer::timeout, [] {
-    if (pendinginput.empty()) pendinginput = "n";
+    if (consolestate.pendinginput.empty()) consolestate.pendinginput = "n";
   });
   keys.start(1);
 
   QApplication::setActiveWindow(mainwindow);
   ASSERT_TRUE(QTest::qWaitForWindowActive(mainwindow));
   QTest::keyClick(mainwindow->windowHandle(), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_TRUE(startedonce);
-  ASSERT_GT(screencursor.getrow(), 1);
-  EXPECT_EQ(screenlines[screencursor.getrow() - 1u], "hotovo" + std::string(74, ' '));
-  EXPECT_EQ(screencursor.getcolumn(), 0);
+  EXPECT_TRUE(appstate.startedonce);
+  ASSERT_GT(consolestate.screencursor.getrow(), 1);
+  EXPECT_EQ(consolestate.screenlines[consolestate.screencursor.getrow() - 1u], "hotovo" + std::string(74, ' '));
+  EXPECT_EQ(consolestate.screencursor.getcolumn(), 0);
 
   // A second run, started with the cursor in mid-line, ends the same way.
-  screencursor.setcolumn(30);
+  consolestate.screencursor.setcolumn(30);
   mainwindow->Startsubmenu->trigger();
-  const int row = screencursor.getrow() - 1;
-  EXPECT_EQ(screenlines[std::size_t(row)].substr(0, 7), "hotovo ");
+  const int row = consolestate.screencursor.getrow() - 1;
+  EXPECT_EQ(consolestate.screenlines[std::size_t(row)].substr(0, 7), "hotovo ");
   for (QAction* a : {mainwindow->Startsubmenu, mainwindow->soundssubmenu, mainwindow->environmentsubmenu,
                      mainwindow->Voicesubmenu, mainwindow->usesapi5submenu, mainwindow->helpmenu->menuAction()})
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, ExceptionReachingTheEventLoopIsShownAndSurvived) {
 
 TEST_F(MainWindowTest, ExitWhileIdleSavesTheImageAndCloses) {
   start();
-  ramimage[7] = 42;
+  consolestate.ramimage[7] = 42;
   QMetaObject::invokeMethod(mainwindow, [] { mainwindow->exitsubmenuClick(); }, Qt::QueuedConnection);
   QTest::qWait(20);
   EXPECT_FALSE(mainwindow->isVisible());
@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, ExitDuringARunEndsAtOnceAfterSaving) {
   start();
   EXPECT_EXIT(
       {
-        ramimage[1] = 9;
+        consolestate.ramimage[1] = 9;
         mainwindow->Startsubmenu->setEnabled(false);  // as while a run is under way
         mainwindow->exitsubmenuClick();
       },

@@ -100,7 +100,7 @@ TEST(Profile, ReplaceKeepsEverythingElse) {
 }
 
 TEST(Profile, FilesAreReadAndReplacedWhole) {
-  testsupport::freshworkdir();
+  testsupport::freshstart();
   const std::string path = workdir() + "/t.ini";
   EXPECT_EQ(readprofileinteger(path, "a", "k", 7), 7) << "missing file gives the default";
   EXPECT_TRUE(readprofilebool(path, "a", "k", true));
@@ -120,7 +120,7 @@ TEST(Profile, FilesAreReadAndReplacedWhole) {
 }
 
 TEST(Profile, FailedWriteReportsTheFileAndKeepsIt) {
-  testsupport::freshworkdir();
+  testsupport::freshstart();
   const std::string missingfolder = workdir() + "/nowhere/t.ini";
   try {
     writeprofileinteger(missingfolder, "a", "k", 1);

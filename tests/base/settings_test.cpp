@@ -32,58 +32,58 @@ TEST(Settings, ValuesReadFromTheFile) {
       {"garbage file", std::string("\x00\xff[[[\n=\n\x01", 9), 1000, true, true, 0, false, false},
   };
   for (const auto& c : cases) {
-    testsupport::freshworkdir();
-    writefile(settingsfile, c.file);
+    testsupport::freshstart();
+    writefile(settingsstate.settingsfile, c.file);
     readlanguage();
     settingsmarks marks;
     readsettings(false, marks);
-    EXPECT_EQ(langbase, c.langbase) << c.name;
-    EXPECT_EQ(voiceallowed, c.voiceallowed) << c.name;
-    EXPECT_EQ(zelkrasounds, c.zelkrasounds) << c.name;
-    EXPECT_EQ(sndvolume, c.sndvolume) << c.name;
-    EXPECT_EQ(braillekeys, c.braillekeys) << c.name;
+    EXPECT_EQ(settingsstate.langbase, c.langbase) << c.name;
+    EXPECT_EQ(settingsstate.voiceallowed, c.voiceallowed) << c.name;
+    EXPECT_EQ(settingsstate.zelkrasounds, c.zelkrasounds) << c.name;
+    EXPECT_EQ(settingsstate.sndvolume, c.sndvolume) << c.name;
+    EXPECT_EQ(settingsstate.braillekeys, c.braillekeys) << c.name;
     EXPECT_EQ(marks.braillekeyboard, c.braillekeys) << c.name;
     EXPECT_EQ(marks.usesapi5, c.sapi5mark) << c.name;
-    EXPECT_EQ(readfile(settingsfile), c.file) << c.name << ": reading writes nothing";
+    EXPECT_EQ(readfile(settingsstate.settingsfile), c.file) << c.name << ": reading writes nothing";
   }
 }
 
 TEST(Settings, FirstStartCreatesTheFileWithVoiceAllowedOnly) {
   for (bool enumerator : {true, false}) {
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     settingsmarks marks;
     readsettings(enumerator, marks);
-    EXPECT_EQ(voiceallowed, enumerator);
-    EXPECT_EQ(readfile(settingsfile),
+    EXPECT_EQ(settingsstate.voiceallowed, enumerator);
+    EXPECT_EQ(readfile(settingsstate.settingsfile),
               std::string("[voice]\nvoiceallowed=") + (enumerator ? "1" : "0") + "\n");
-    EXPECT_TRUE(zelkrasounds);
+    EXPECT_TRUE(settingsstate.zelkrasounds);
     EXPECT_FALSE(marks.usesapi5);
   }
 }
 
 TEST(Settings, NonzeroBooleanIsWrittenBackAsOne) {
-  testsupport::freshworkdir();
-  writefile(settingsfile, "[voice]\nvoiceallowed=2\n[sounds]\nsndvolume=-100\n");
+  testsupport::freshstart();
+  writefile(settingsstate.settingsfile, "[voice]\nvoiceallowed=2\n[sounds]\nsndvolume=-100\n");
   settingsmarks marks;
   readsettings(false, marks);
-  EXPECT_TRUE(voiceallowed);
+  EXPECT_TRUE(settingsstate.voiceallowed);
   writesettings();
-  EXPECT_EQ(readfile(settingsfile),
+  EXPECT_EQ(readfile(settingsstate.settingsfile),
             "[voice]\nvoiceallowed=1\n[sounds]\nsndvolume=-100\nzelkrasounds=1\n"
             "[keyboard]\nbraillekeys=0\n");
 }
 
 TEST(Settings, LanguageRoundTrip) {
-  testsupport::freshworkdir();
-  langbase = 3000;
+  testsupport::freshstart();
+  settingsstate.langbase = 3000;
   writelanguage();
-  langbase = 0;
+  settingsstate.langbase = 0;
   readlanguage();
-  EXPECT_EQ(langbase, 3000);
+  EXPECT_EQ(settingsstate.langbase, 3000);
 }
 
 TEST(Settings, VoiceKeysKeepTheirSpellingAndDefaults) {
-  testsupport::freshworkdir();
+  testsupport::freshstart();
   EXPECT_EQ(readvoiceperson(), "");
   EXPECT_EQ(readvoicepitch(), 0);
   EXPECT_EQ(readvoicespeed(), 0);
@@ -97,7 +97,7 @@ TEST(Settings, VoiceKeysKeepTheirSpellingAndDefaults) {
   writevoicepitch(20);
   writevoicespeed(300);
   writevoicevolume(200);
-  EXPECT_EQ(readfile(settingsfile),
+  EXPECT_EQ(readfile(settingsstate.settingsfile),
             "[voice]\nvoiceallowed=1\nSAPI5=1\nperson=Jakub\npitch=20\nspeed=300\nvolume=200\n")
       << "voice and Voice are one section, created by the first key written";
   EXPECT_EQ(readvoiceperson(), "Jakub");
@@ -125,15 +125,15 @@ TEST(Settings, BrailleDisplayIsOnUnlessTurnedOff) {
       {"unreadable", "[braille]\ndisplay=yes\n", true},
   };
   for (const auto& c : cases) {
-    testsupport::freshworkdir();
-    if (c.file) writefile(settingsfile, c.file);
-    brailledisplayon = !c.on;
+    testsupport::freshstart();
+    if (c.file) writefile(settingsstate.settingsfile, c.file);
+    settingsstate.brailledisplayon = !c.on;
     readbrailledisplay();
-    EXPECT_EQ(brailledisplayon, c.on) << c.name;
+    EXPECT_EQ(settingsstate.brailledisplayon, c.on) << c.name;
   }
-  testsupport::freshworkdir();
-  writefile(settingsfile, "[voice]\nvoiceallowed=1\n");
-  brailledisplayon = false;
+  testsupport::freshstart();
+  writefile(settingsstate.settingsfile, "[voice]\nvoiceallowed=1\n");
+  settingsstate.brailledisplayon = false;
   writebrailledisplay();
-  EXPECT_EQ(readfile(settingsfile), "[voice]\nvoiceallowed=1\n[braille]\ndisplay=0\n");
+  EXPECT_EQ(readfile(settingsstate.settingsfile), "[voice]\nvoiceallowed=1\n[braille]\ndisplay=0\n");
 }

@@ -69,14 +69,14 @@ std::string bytesof(const char (&literal)[N]) {
 class brailletables : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     brailletable.reset();
-    keynames = {};
-    currentprefix.clear();
+    speechstate.keynames = {};
+    brailletable.currentprefix.clear();
   }
   void TearDown() override {
     brailletable.reset();
-    keynames = {};
+    speechstate.keynames = {};
   }
 };
 
@@ -321,8 +321,8 @@ TEST_F(brailletables, loadersreadthenamedfiles) {
   // A table over 64 KiB with CRLF line ends, read in several pieces.
   std::string file = "notes\r\n[prefixes]\r\n#cap=6\r\n[characters]\r\n";
   for (int i = 0; i < 300; ++i) file += std::string(300, char('a' + i % 26)) + "=1\r\n";
-  brailletablefile = "czech.zbt";
-  writefile(brailletablefile, file);
+  brailletable.brailletablefile = "czech.zbt";
+  writefile(brailletable.brailletablefile, file);
   loadbrailletable();
   brailletablestate parsed;
   parsebrailletable(file, parsed);
@@ -330,36 +330,36 @@ TEST_F(brailletables, loadersreadthenamedfiles) {
   EXPECT_EQ(charsof(brailletable), charsof(parsed));
   EXPECT_EQ(brailletable.brlcharcount, 255);
 
-  keynamefile = "czech.zky";
-  writefile(keynamefile, "65=a\r\n66=b\r\n");
+  brailletable.keynamefile = "czech.zky";
+  writefile(brailletable.keynamefile, "65=a\r\n66=b\r\n");
   loadkeynames();
-  EXPECT_EQ(keynames[1].code, 66);
-  EXPECT_EQ(keynames[1].name, "b");
+  EXPECT_EQ(speechstate.keynames[1].code, 66);
+  EXPECT_EQ(speechstate.keynames[1].name, "b");
 }
 
 TEST_F(brailletables, loadersreportfailures) {
   using testsupport::writefile;
   parsebrailletable("[prefixes]\n#cap=6\n[characters]\na=1\n", brailletable);
-  brailletablefile = "czech.zbt";
+  brailletable.brailletablefile = "czech.zbt";
   EXPECT_EQ(errorof(loadbrailletable), "File not found");
   EXPECT_EQ(brailletable.brlcharcount, 0);  // emptied before the file is opened
   EXPECT_EQ(brailletable.brlprefixcount, 1);
 
-  std::filesystem::create_directory(brailletablefile);
+  std::filesystem::create_directory(brailletable.brailletablefile);
   EXPECT_EQ(errorof(loadbrailletable).rfind("Cannot read czech.zbt: ", 0), 0u);
 
-  keynames[0] = {65, "a"};
-  keynamefile = "english.zky";
+  speechstate.keynames[0] = {65, "a"};
+  brailletable.keynamefile = "english.zky";
   EXPECT_EQ(errorof(loadkeynames), "File not found");
-  EXPECT_EQ(keynames[0].name, "a");
-  keynamefile = ".zky";  // a language without a language word
+  EXPECT_EQ(speechstate.keynames[0].name, "a");
+  brailletable.keynamefile = ".zky";  // a language without a language word
   EXPECT_EQ(errorof(loadkeynames), "File not found");
 
-  keynamefile = "slovak.zky";
-  writefile(keynamefile, "66=b\n67=c\nc=x\n68=d\n");
+  brailletable.keynamefile = "slovak.zky";
+  writefile(brailletable.keynamefile, "66=b\n67=c\nc=x\n68=d\n");
   EXPECT_EQ(errorof(loadkeynames), "'c' is not a valid integer value");
-  EXPECT_EQ(keynames[1].name, "c");
-  EXPECT_EQ(keynames[2].code, 0);
+  EXPECT_EQ(speechstate.keynames[1].name, "c");
+  EXPECT_EQ(speechstate.keynames[2].code, 0);
 }
 
 // The files the application ships, as the build put them beside it.
@@ -397,7 +397,7 @@ bool isdotpattern(const std::string& dots) {
 }  // namespace
 
 TEST_F(shippeddata, czechtabletypesczechbraille) {
-  brailletablefile = shipped("czech.zbt");
+  brailletable.brailletablefile = shipped("czech.zbt");
   loadbrailletable();
   EXPECT_EQ(prefixesof(brailletable), (strings{"#cap=6", "#num=3456"}));
 
@@ -436,7 +436,7 @@ TEST_F(shippeddata, czechtabletypesczechbraille) {
 }
 
 TEST_F(shippeddata, keynamefilesnameeverycharacter) {
-  brailletablefile = shipped("czech.zbt");
+  brailletable.brailletablefile = shipped("czech.zbt");
   loadbrailletable();
   // Enter, Tab, Escape and Backspace; every printable Windows-1250 character,
   // which covers what the Czech, Slovak and US layouts type (with AltGr and

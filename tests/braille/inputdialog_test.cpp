@@ -71,7 +71,7 @@ const char* const table =
 class InputDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     std::vector<wavedata> bank = {{"click2", rate_hz, sine(click_hz, 480)},
                                   {"beep", rate_hz, sine(beep_hz, 960)},
                                   {"snd11", rate_hz, sine(750, 64)},
@@ -83,24 +83,18 @@ class InputDialogTest : public ::testing::Test {
 
     standins::holds = false;
     standins::voicenames = {"Jakub"};
-    makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
-    makesystemvoice = [] { return std::make_unique<standins::voice>(); };
+    speechstate.makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
+    speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
     sapi4startup();
     delete voicedialog;
-    voice5.reset();
     new VoiceDialog;  // the word delimiters
     selectvoice();
-    voiceallowed = true;
-    voiceready = true;
-    keynames = {};
+    settingsstate.voiceallowed = true;
+    speechstate.voiceready = true;
 
     testsupport::writefile("test.zbt", table);
-    brailletablefile = "test.zbt";
+    brailletable.brailletablefile = "test.zbt";
     loadbrailletable();
-    currentprefix.clear();
-    inputdialogstate.reset();
-    keyboardstate.reset();
-    braillekeys = false;
 
     delete reviewwindow;
     new ReviewWindow;
@@ -144,7 +138,7 @@ class InputDialogTest : public ::testing::Test {
 };
 
 TEST_F(InputDialogTest, ChordIsEchoedAsItFormsAndTypedAtItsFirstRelease) {
-  braillekeys = true;
+  settingsstate.braillekeys = true;
   keys::press(w, Qt::Key_F);
   EXPECT_EQ(said(), strings{"a"});
   keys::press(w, Qt::Key_D);
@@ -159,7 +153,7 @@ TEST_F(InputDialogTest, ChordIsEchoedAsItFormsAndTypedAtItsFirstRelease) {
 }
 
 TEST_F(InputDialogTest, PrefixSignsChangeWhatTheNextChordsType) {
-  braillekeys = true;
+  settingsstate.braillekeys = true;
   struct Step {
     std::vector<Qt::Key> chord;
     strings echo;
@@ -179,13 +173,13 @@ TEST_F(InputDialogTest, PrefixSignsChangeWhatTheNextChordsType) {
   for (const Step& s : steps) {
     keys::chord(w, s.chord);
     EXPECT_EQ(line(), s.line);
-    EXPECT_EQ(currentprefix, s.prefix) << s.line;
+    EXPECT_EQ(brailletable.currentprefix, s.prefix) << s.line;
     EXPECT_EQ(said(), s.echo) << s.line;
   }
 }
 
 TEST_F(InputDialogTest, WithTheBrailleKeyboardOrdinaryKeysTypeNothingButEditingKeysWork) {
-  braillekeys = true;
+  settingsstate.braillekeys = true;
   settext("abc", 3);
   keys::click(w, Qt::Key_A);
   keys::click(w, Qt::Key_Period);
@@ -206,7 +200,7 @@ TEST_F(InputDialogTest, WithTheBrailleKeyboardOrdinaryKeysTypeNothingButEditingK
 }
 
 TEST_F(InputDialogTest, ChordGoesInAtTheCaretOrAtTheSelectionStart) {
-  braillekeys = true;
+  settingsstate.braillekeys = true;
   settext("ac", 1);
   keys::chord(w, {Qt::Key_F, Qt::Key_D});
   EXPECT_EQ(line(), "abc");
@@ -218,7 +212,7 @@ TEST_F(InputDialogTest, ChordGoesInAtTheCaretOrAtTheSelectionStart) {
 }
 
 TEST_F(InputDialogTest, HeldDotKeyEchoesEveryRepeatAndTypesOnce) {
-  braillekeys = true;
+  settingsstate.braillekeys = true;
   keys::hold(w, Qt::Key_F, 3);
   EXPECT_EQ(said(), (strings{"a", "a", "a", "a"}));
   EXPECT_EQ(line(), "a");
@@ -227,7 +221,7 @@ TEST_F(InputDialogTest, HeldDotKeyEchoesEveryRepeatAndTypesOnce) {
 TEST_F(InputDialogTest, UnmarkedRepeatPairIsNoRelease) {
   // X11 now and then ends a held key's repeats with an unmarked release and
   // press at once; the chord is committed at the true first release only.
-  braillekeys = true;
+  settingsstate.braillekeys = true;
   keys::press(w, Qt::Key_F);
   QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", true);
   QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", true);
@@ -255,7 +249,7 @@ TEST_F(InputDialogTest, DeletingKeysClickAndBeepAtTheEdges) {
       {Qt::Key_Backspace, "", 0, "", {}, "click beep"},
   };
   for (bool braille : {false, true}) {
-    braillekeys = braille;
+    settingsstate.braillekeys = braille;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.caret) + (braille ? " braille" : ""));
       settext(c.text, c.caret);
@@ -339,7 +333,7 @@ TEST_F(InputDialogTest, OrdinaryKeysAreEchoedByTheirText) {
 
 TEST_F(InputDialogTest, CharacterComposedFromADeadKeyIsEchoedOrKeptOut) {
   for (bool braille : {false, true}) {
-    braillekeys = braille;
+    settingsstate.braillekeys = braille;
     settext("", 0);
     QInputMethodEvent composed;
     composed.setCommitString(QString::fromUtf8("ď"));
@@ -367,14 +361,14 @@ TEST_F(InputDialogTest, KeysTypedDuringAnEchoKeepTheirOrder) {
 
 TEST_F(InputDialogTest, ControlsAnnounceThemselvesWhenEntered) {
   settext("12", 2);
-  currentprefix = "#num";
+  brailletable.currentprefix = "#num";
   keys::click(w, Qt::Key_Tab);
   EXPECT_EQ(said(), strings{"Ok"});
   keys::click(w, Qt::Key_Tab);
   EXPECT_EQ(said(), strings{cp("Ukončit program")});
   keys::click(w, Qt::Key_Tab);
   EXPECT_EQ(said(), strings{"12"});
-  EXPECT_EQ(currentprefix, "") << "entering the edit box drops a prefix";
+  EXPECT_EQ(brailletable.currentprefix, "") << "entering the edit box drops a prefix";
   edit->clear();
   keys::click(w, Qt::Key_Backtab, Qt::ShiftModifier);
   keys::click(w, Qt::Key_Tab);
@@ -384,7 +378,7 @@ TEST_F(InputDialogTest, ControlsAnnounceThemselvesWhenEntered) {
 TEST_F(InputDialogTest, ShownModallyByInput) {
   inputdialog->hide();
   inputdialogstate.announcefocus = true;
-  currentprefix = "#cap";
+  brailletable.currentprefix = "#cap";
   edit->setText("old");
   std::string typed = "unchanged";
   strings spoken;
@@ -406,7 +400,7 @@ TEST_F(InputDialogTest, ShownModallyByInput) {
   EXPECT_EQ(typed, "7");
   EXPECT_EQ(said(), (strings{std::string(1, 27), cp("prázdný řádek"), "7", "7", "\r"}));
   EXPECT_FALSE(inputdialogstate.announcefocus);
-  EXPECT_EQ(currentprefix, "");
+  EXPECT_EQ(brailletable.currentprefix, "");
 
   // Closed by the system: not OK, and the line is not taken.
   QTimer::singleShot(0, [] { inputdialog->close(); });
@@ -435,7 +429,7 @@ TEST_F(InputDialogTest, ExitButtonAndAltF4SaveTheImageAndEndAtOnce) {
     std::filesystem::remove("ram.dat");
     EXPECT_EXIT(
         {
-          ramimage[3] = 7;
+          consolestate.ramimage[3] = 7;
           if (way == 0)
             inputdialog->exitprogrambtn->click();
           else

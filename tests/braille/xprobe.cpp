@@ -18,13 +18,13 @@
 int main(int argc, char** argv) {
   ZelkraApplication app(argc, argv);
   messageboxhook = [](const std::string& text) { std::printf("message %s\n", text.c_str()); };
-  sapi5 = true;
-  voiceready = true;
-  voice5 = std::make_unique<standins::voice>();
-  voice5->startstream = voice5StartStream;
-  voice5->endstream = voice5EndStream;
-  braillekeys = true;
-  brailletablefile = "czech.zbt";
+  settingsstate.sapi5 = true;
+  speechstate.voiceready = true;
+  speechstate.voice5 = std::make_unique<standins::voice>();
+  speechstate.voice5->startstream = voice5StartStream;
+  speechstate.voice5->endstream = voice5EndStream;
+  settingsstate.braillekeys = true;
+  brailletable.brailletablefile = "czech.zbt";
   loadbrailletable();
   new InputDialog;
   QTimer::singleShot(0, [] {

@@ -55,25 +55,23 @@ struct scripteddialog {
 class Input : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshworkdir();
-    sapi5 = true;  // the system voice's stand-in records what PRINT says
-    voice5 = std::make_unique<standins::voice>();
-    voice5->startstream = voice5StartStream;
-    voice5->endstream = voice5EndStream;
+    testsupport::freshstart();
+    settingsstate.sapi5 = true;  // the system voice's stand-in records what PRINT says
+    speechstate.voice5 = std::make_unique<standins::voice>();
+    speechstate.voice5->startstream = voice5StartStream;
+    speechstate.voice5->endstream = voice5EndStream;
     standins::holds = false;
     standins::take();
-    decimalseparator = '.';
-    inputbuffer.clear();
-    pendinginput.clear();
+    consolestate.decimalseparator = '.';
     consoleinput.reset();
     clearscreen();
   }
   void TearDown() override {
     processmessages();
     consoleinput.reset();
-    voice5.reset();
-    sapi5 = false;
-    decimalseparator = 0;
+    speechstate.voice5.reset();
+    settingsstate.sapi5 = false;
+    consolestate.decimalseparator = 0;
     standins::take();
   }
 };
@@ -132,7 +130,7 @@ TEST_F(Input, NumbersFromTypedLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    decimalseparator = c.separator;
+    consolestate.decimalseparator = c.separator;
     scripteddialog dialog;
     dialog.lines = c.lines;
     dialog.install();
@@ -152,9 +150,9 @@ TEST_F(Input, NumbersFromTypedLines) {
     EXPECT_FALSE(dialog.boxnotempty);
     EXPECT_EQ(spoken(), c.said);
     if (std::string(c.name) == "100 KB of values keeps the rest")
-      EXPECT_EQ(inputbuffer.size(), 100000u - 4);
+      EXPECT_EQ(consolestate.inputbuffer.size(), 100000u - 4);
     else
-      EXPECT_EQ(inputbuffer, c.buffer);
+      EXPECT_EQ(consolestate.inputbuffer, c.buffer);
   }
 }
 
@@ -162,14 +160,14 @@ TEST_F(Input, PromptIsWrittenOnTheScreen) {
   scripteddialog dialog;
   dialog.lines = {"x", "1"};
   dialog.install();
-  screencursor.setrow(3);
+  consolestate.screencursor.setrow(3);
   double x = 0;
   inputnumber(x, 2);
   EXPECT_EQ(x, 1);
-  EXPECT_EQ(cp1250toutf8(screenlines[3].substr(0, 9)), "Vlož data");
-  EXPECT_EQ(cp1250toutf8(screenlines[4].substr(0, 13)), "Prosím přepiš");
-  EXPECT_EQ(cp1250toutf8(screenlines[5].substr(0, 9)), "Vlož data");
-  EXPECT_EQ(screencursor.getrow(), 6);
+  EXPECT_EQ(cp1250toutf8(consolestate.screenlines[3].substr(0, 9)), "Vlož data");
+  EXPECT_EQ(cp1250toutf8(consolestate.screenlines[4].substr(0, 13)), "Prosím přepiš");
+  EXPECT_EQ(cp1250toutf8(consolestate.screenlines[5].substr(0, 9)), "Vlož data");
+  EXPECT_EQ(consolestate.screencursor.getrow(), 6);
 }
 
 TEST_F(Input, WithoutADialogTheVariableKeepsItsValue) {
@@ -212,12 +210,12 @@ TEST(InputConversion, LocaleNotation) {
       {"\t5", '.', false, 0},
   };
   for (const Case& c : cases) {
-    decimalseparator = c.separator;
+    consolestate.decimalseparator = c.separator;
     double x = 42;
     EXPECT_EQ(texttonumber(c.text, x), c.ok) << c.text;
     EXPECT_EQ(x, c.ok ? c.want : 42) << c.text;
   }
-  decimalseparator = 0;
+  consolestate.decimalseparator = 0;
 }
 
 TEST_F(Input, PollTakesAKeyTextOnce) {
@@ -227,15 +225,15 @@ TEST_F(Input, PollTakesAKeyTextOnce) {
   takeinputline(text);
   EXPECT_EQ(text, "");
 
-  QMetaObject::invokeMethod(qApp, [] { pendinginput = "a"; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(qApp, [] { consolestate.pendinginput = "a"; }, Qt::QueuedConnection);
   takeinputline(text);
   EXPECT_EQ(text, "a");
-  EXPECT_EQ(pendinginput, "");
+  EXPECT_EQ(consolestate.pendinginput, "");
   later(10, [] {});
   takeinputline(text);
   EXPECT_EQ(text, "") << "the key's text is taken once";
 
-  pendinginput = "\x81";  // typed before the poll
+  consolestate.pendinginput = "\x81";  // typed before the poll
   takeinputline(text);
   EXPECT_EQ(text, "\x81");
 }
@@ -244,7 +242,7 @@ TEST_F(Input, PollSleepsUntilTheAnswerComes) {
   // Polled as the program does, until a text comes: a poll that did not
   // sleep would go round thousands of times before the timer's key.
   int polls = 0;
-  QTimer::singleShot(30, qApp, [] { pendinginput = "n"; });
+  QTimer::singleShot(30, qApp, [] { consolestate.pendinginput = "n"; });
   std::string text;
   do {
     ++polls;
@@ -288,7 +286,7 @@ TEST_F(Input, WaitsEndWhenTheApplicationQuits) {
     EXPECT_TRUE(ended);
   }
   // With the application running again, a poll waits as before.
-  QTimer::singleShot(5, qApp, [] { pendinginput = "a"; });
+  QTimer::singleShot(5, qApp, [] { consolestate.pendinginput = "a"; });
   std::string text;
   do takeinputline(text);
   while (text.empty());

@@ -23,43 +23,43 @@ double step(std::uint32_t& seed) {
 }  // namespace
 
 TEST(Rnd, GeneratorDrawsTwicePerCall) {
-  rndseed = 0;
-  lastrnd = 0;
+  consolestate.rndseed = 0;
+  consolestate.lastrnd = 0;
   EXPECT_EQ(rnd(0), 0.0) << "before any draw";
   // From seed 0 the first steps are 1 and 134775814.
   EXPECT_EQ(rnd(1), 1 / 4294967296.0);
   EXPECT_EQ(rnd(0), 134775814 / 4294967296.0);
 
   for (std::uint32_t s : {0u, 1u, 12345u, 0xFFFFFFFFu}) {
-    rndseed = s;
+    consolestate.rndseed = s;
     std::uint32_t model = s;
     double first = step(model), second = step(model);
     EXPECT_EQ(rnd(0.5), first) << s;
-    EXPECT_EQ(lastrnd, second) << s;
+    EXPECT_EQ(consolestate.lastrnd, second) << s;
     EXPECT_EQ(rnd(0), second) << s;
-    EXPECT_EQ(rndseed, model) << s;
+    EXPECT_EQ(consolestate.rndseed, model) << s;
     EXPECT_GE(first, 0.0);
     EXPECT_LT(first, 1.0);
   }
 }
 
 TEST(Rnd, NegativeArgumentReseeds) {
-  rndseed = 42;
-  lastrnd = 0.25;
+  consolestate.rndseed = 42;
+  consolestate.lastrnd = 0.25;
   double v = rnd(-1);
   EXPECT_GE(v, 0.0);
   EXPECT_LT(v, 1.0);
-  EXPECT_EQ(lastrnd, 0.25);
-  std::uint32_t before = rndseed;
+  EXPECT_EQ(consolestate.lastrnd, 0.25);
+  std::uint32_t before = consolestate.rndseed;
   randomize();
-  EXPECT_NE(rndseed, before) << "the clock moved on";
+  EXPECT_NE(consolestate.rndseed, before) << "the clock moved on";
 }
 
 TEST(Peek, ReadsTheTruncatedAddress) {
-  ramimage.fill(0);
-  ramimage[0] = 7;
-  ramimage[50730] = 1;
-  ramimage[65535] = 9;
+  consolestate.ramimage.fill(0);
+  consolestate.ramimage[0] = 7;
+  consolestate.ramimage[50730] = 1;
+  consolestate.ramimage[65535] = 9;
   EXPECT_EQ(peek(50730.9), 1);
   EXPECT_EQ(peek(0), 7);
   EXPECT_EQ(peek(-0.5), 7) << "truncated toward zero";
@@ -74,15 +74,15 @@ TEST(RamImage, LoadsWhatTheFileHas) {
   };
   const Case cases[] = {{"empty", 0}, {"short", 100}, {"exact", 65536}, {"long", 70000}};
   for (const auto& c : cases) {
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     std::string bytes(c.size, '\0');
     for (std::size_t i = 0; i < c.size; ++i) bytes[i] = char(i * 7 + 3);
     writefile("ram.dat", bytes);
-    ramimage.fill(0);
+    consolestate.ramimage.fill(0);
     loadramimage();
     for (std::size_t i = 0; i < ramsize; ++i) {
       std::uint8_t want = i < c.size ? std::uint8_t(i * 7 + 3) : 0;
-      if (ramimage[i] != want) {
+      if (consolestate.ramimage[i] != want) {
         ADD_FAILURE() << c.name << ": address " << i;
         break;
       }
@@ -96,14 +96,14 @@ TEST(RamImage, LoadsWhatTheFileHas) {
 }
 
 TEST(RamImage, MissingFileLeavesTheImage) {
-  testsupport::freshworkdir();
-  ramimage.fill(5);
+  testsupport::freshstart();
+  consolestate.ramimage.fill(5);
   loadramimage();
-  EXPECT_EQ(ramimage[123], 5);
+  EXPECT_EQ(consolestate.ramimage[123], 5);
 }
 
 TEST(RamImage, UnreadableFileIsAnError) {
-  testsupport::freshworkdir();
+  testsupport::freshstart();
   ::mkdir("ram.dat", 0755);
   try {
     loadramimage();
@@ -153,12 +153,12 @@ class asordinaryuser {
 }  // namespace
 
 TEST(RamImage, FileItsUserMayNotWriteIsAnErrorAndKept) {
-  testsupport::freshworkdir();
+  testsupport::freshstart();
   asordinaryuser user;
   ASSERT_TRUE(user.ordinary()) << "cannot give up root here";
   writefile("ram.dat", "old");
   ASSERT_EQ(::chmod("ram.dat", 0444), 0);
-  ramimage.fill(1);
+  consolestate.ramimage.fill(1);
   try {
     saveramimage();
     ADD_FAILURE() << "expected an error";
@@ -182,5 +182,5 @@ TEST(ReturnStack, LastPushedFirstPopped) {
   EXPECT_THROW(poplabel(), std::runtime_error);
   pushlabel(1);
   clearstack();
-  EXPECT_TRUE(returnstack.empty());
+  EXPECT_TRUE(consolestate.returnstack.empty());
 }

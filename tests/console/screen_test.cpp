@@ -9,8 +9,8 @@ namespace {
 
 void blankscreen() {
   clearscreen();
-  screencursor.setcolumn(0);
-  screencursor.setrow(0);
+  consolestate.screencursor.setcolumn(0);
+  consolestate.screencursor.setrow(0);
 }
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
@@ -41,90 +41,90 @@ TEST(Screen, WriteWrapsSeparatesAndScrolls) {
   };
   for (const auto& c : cases) {
     blankscreen();
-    screencursor.setcolumn(std::uint8_t(c.column));
-    screencursor.setrow(std::uint8_t(c.row));
-    separatormode = std::uint8_t(c.mode);
+    consolestate.screencursor.setcolumn(std::uint8_t(c.column));
+    consolestate.screencursor.setrow(std::uint8_t(c.row));
+    consolestate.separatormode = std::uint8_t(c.mode);
     writescreen(c.text);
-    EXPECT_EQ(screencursor.getcolumn(), c.wantcolumn) << c.name;
-    EXPECT_EQ(screencursor.getrow(), c.wantrow) << c.name;
+    EXPECT_EQ(consolestate.screencursor.getcolumn(), c.wantcolumn) << c.name;
+    EXPECT_EQ(consolestate.screencursor.getrow(), c.wantrow) << c.name;
   }
 }
 
 TEST(Screen, WrappedTextLandsInItsColumns) {
   blankscreen();
-  screencursor.setrow(5);
-  separatormode = 0;
+  consolestate.screencursor.setrow(5);
+  consolestate.separatormode = 0;
   writescreen(std::string(80, 'a') + std::string(80, 'b') + std::string(40, 'c'));
-  EXPECT_EQ(screenlines[5], std::string(80, 'a'));
-  EXPECT_EQ(screenlines[6], std::string(80, 'b'));
-  EXPECT_EQ(screenlines[7], std::string(40, 'c') + blanks(40));
-  EXPECT_EQ(screenlines[8], "") << "lines not written stay empty";
+  EXPECT_EQ(consolestate.screenlines[5], std::string(80, 'a'));
+  EXPECT_EQ(consolestate.screenlines[6], std::string(80, 'b'));
+  EXPECT_EQ(consolestate.screenlines[7], std::string(40, 'c') + blanks(40));
+  EXPECT_EQ(consolestate.screenlines[8], "") << "lines not written stay empty";
 
   blankscreen();
-  screencursor.setcolumn(78);
-  screencursor.setrow(3);
-  separatormode = 1;
+  consolestate.screencursor.setcolumn(78);
+  consolestate.screencursor.setrow(3);
+  consolestate.separatormode = 1;
   writescreen("xyz");
-  EXPECT_EQ(screenlines[3], blanks(78) + "xy");
-  EXPECT_EQ(screenlines[4], "z" + blanks(79));
+  EXPECT_EQ(consolestate.screenlines[3], blanks(78) + "xy");
+  EXPECT_EQ(consolestate.screenlines[4], "z" + blanks(79));
 }
 
 TEST(Screen, WriteOverwritesWithoutInserting) {
   blankscreen();
-  separatormode = 1;
+  consolestate.separatormode = 1;
   writescreen("hello world");
-  screencursor.setcolumn(6);
+  consolestate.screencursor.setcolumn(6);
   writescreen("W");
-  EXPECT_EQ(screenlines[0], "hello World" + blanks(69));
+  EXPECT_EQ(consolestate.screenlines[0], "hello World" + blanks(69));
 }
 
 TEST(Screen, TextAtTheRightEdgeContinuesOnTheNextLine) {
   blankscreen();
-  separatormode = 1;
+  consolestate.separatormode = 1;
   writescreen(std::string(80, 'a'));
   writescreen("");
-  EXPECT_EQ(screencursor.getcolumn(), 80) << "an empty write stays at the edge";
+  EXPECT_EQ(consolestate.screencursor.getcolumn(), 80) << "an empty write stays at the edge";
   writescreen("b");
-  EXPECT_EQ(screenlines[1], "b" + blanks(79));
-  EXPECT_EQ(screencursor.getcolumn(), 1);
-  EXPECT_EQ(screencursor.getrow(), 1);
+  EXPECT_EQ(consolestate.screenlines[1], "b" + blanks(79));
+  EXPECT_EQ(consolestate.screencursor.getcolumn(), 1);
+  EXPECT_EQ(consolestate.screencursor.getrow(), 1);
 }
 
 TEST(Screen, ScrollingDropsTheTopLine) {
   blankscreen();
-  separatormode = 0;
+  consolestate.separatormode = 0;
   for (int i = 0; i < 24; ++i) writescreen("line" + std::to_string(i));
-  EXPECT_EQ(screencursor.getrow(), 23);
-  EXPECT_EQ(screenlines[0].substr(0, 5), "line1");
-  EXPECT_EQ(screenlines[22].substr(0, 6), "line23");
-  EXPECT_EQ(screenlines[23], "");
+  EXPECT_EQ(consolestate.screencursor.getrow(), 23);
+  EXPECT_EQ(consolestate.screenlines[0].substr(0, 5), "line1");
+  EXPECT_EQ(consolestate.screenlines[22].substr(0, 6), "line23");
+  EXPECT_EQ(consolestate.screenlines[23], "");
 
   // A long text at the bottom scrolls once per line it fills.
-  separatormode = 1;
-  screencursor.setcolumn(0);
+  consolestate.separatormode = 1;
+  consolestate.screencursor.setcolumn(0);
   writescreen(std::string(170, 'z'));
-  EXPECT_EQ(screencursor.getrow(), 23);
-  EXPECT_EQ(screencursor.getcolumn(), 10);
-  EXPECT_EQ(screenlines[21], std::string(80, 'z'));
-  EXPECT_EQ(screenlines[23].substr(0, 11), std::string(10, 'z') + " ");
-  EXPECT_EQ(screenlines.size(), 24u);
+  EXPECT_EQ(consolestate.screencursor.getrow(), 23);
+  EXPECT_EQ(consolestate.screencursor.getcolumn(), 10);
+  EXPECT_EQ(consolestate.screenlines[21], std::string(80, 'z'));
+  EXPECT_EQ(consolestate.screenlines[23].substr(0, 11), std::string(10, 'z') + " ");
+  EXPECT_EQ(consolestate.screenlines.size(), 24u);
 }
 
 TEST(Screen, ResetKeepsRowAndScreen) {
   blankscreen();
-  separatormode = 1;
+  consolestate.separatormode = 1;
   writescreen("abc");
-  screencursor.setrow(7);
-  inputbuffer = "12";
-  lastsoundset = 5;
-  lastsoundduration = 300;
+  consolestate.screencursor.setrow(7);
+  consolestate.inputbuffer = "12";
+  soundstate.lastsoundset = 5;
+  soundstate.lastsoundduration = 300;
   resetconsole();
-  EXPECT_EQ(screencursor.getcolumn(), 0);
-  EXPECT_EQ(screencursor.getrow(), 7);
-  EXPECT_EQ(inputbuffer, "");
-  EXPECT_EQ(lastsoundset, 1);
-  EXPECT_EQ(lastsoundduration, 1);
-  EXPECT_EQ(screenlines[0].substr(0, 3), "abc");
+  EXPECT_EQ(consolestate.screencursor.getcolumn(), 0);
+  EXPECT_EQ(consolestate.screencursor.getrow(), 7);
+  EXPECT_EQ(consolestate.inputbuffer, "");
+  EXPECT_EQ(soundstate.lastsoundset, 1);
+  EXPECT_EQ(soundstate.lastsoundduration, 1);
+  EXPECT_EQ(consolestate.screenlines[0].substr(0, 3), "abc");
 }
 
 TEST(Print, LeadingMarksArePausedOnNotSpoken) {
@@ -153,8 +153,8 @@ TEST(Print, LeadingMarksArePausedOnNotSpoken) {
 TEST(Print, TextIsWrittenAsPassed) {
   blankscreen();
   printtext(" . ,a", 0);
-  EXPECT_EQ(screenlines[0], " . ,a" + blanks(75));
-  EXPECT_EQ(screencursor.getrow(), 1);
+  EXPECT_EQ(consolestate.screenlines[0], " . ,a" + blanks(75));
+  EXPECT_EQ(consolestate.screencursor.getrow(), 1);
 }
 
 TEST(Print, NumbersInTheGeneralFormat) {
@@ -183,17 +183,17 @@ TEST(Print, NumbersInTheGeneralFormat) {
       {21, ',', "21"},
   };
   for (const auto& c : cases) {
-    decimalseparator = c.sep;
+    consolestate.decimalseparator = c.sep;
     EXPECT_EQ(formatnumber(c.x), c.want) << c.x;
   }
-  decimalseparator = 0;
+  consolestate.decimalseparator = 0;
 }
 
 TEST(Print, NumberIsWrittenWithoutLeadingBlank) {
   blankscreen();
-  decimalseparator = ',';
+  consolestate.decimalseparator = ',';
   printnumber(1, -3.5);
   printnumber(1, 100);
-  decimalseparator = 0;
-  EXPECT_EQ(screenlines[0].substr(0, 8), "-3,5100 ");
+  consolestate.decimalseparator = 0;
+  EXPECT_EQ(consolestate.screenlines[0].substr(0, 8), "-3,5100 ");
 }

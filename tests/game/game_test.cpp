@@ -81,7 +81,7 @@ class scriptedplayer {
       ADD_FAILURE() << "the game asked a question more than scripted";
     else
       answer = utf8tocp1250(answers.front()), answers.pop_front();
-    QMetaObject::invokeMethod(qApp, [answer] { pendinginput = answer; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [answer] { consolestate.pendinginput = answer; }, Qt::QueuedConnection);
   }
 
   QMetaObject::Connection waiting;
@@ -92,29 +92,28 @@ class scriptedplayer {
 class Game : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshworkdir();
-    zelkrasounds = false;
-    sapi5 = true;
-    voice5 = std::make_unique<standins::voice>();
-    voice5->startstream = voice5StartStream;
-    voice5->endstream = voice5EndStream;
+    testsupport::freshstart();
+    settingsstate.zelkrasounds = false;
+    settingsstate.sapi5 = true;
+    speechstate.voice5 = std::make_unique<standins::voice>();
+    speechstate.voice5->startstream = voice5StartStream;
+    speechstate.voice5->endstream = voice5EndStream;
     standins::holds = false;
     standins::take();
-    decimalseparator = '.';
+    consolestate.decimalseparator = '.';
     clearscreen();
-    screencursor.setcolumn(0);
-    screencursor.setrow(0);
+    consolestate.screencursor.setcolumn(0);
+    consolestate.screencursor.setrow(0);
     resetconsole();
-    pendinginput.clear();
     player.install();
   }
   void TearDown() override {
     player.uninstall();
     processmessages();
     rndsource.reset();
-    voice5.reset();
-    sapi5 = false;
-    decimalseparator = 0;
+    speechstate.voice5.reset();
+    settingsstate.sapi5 = false;
+    consolestate.decimalseparator = 0;
     standins::take();
   }
 
@@ -141,7 +140,7 @@ class Game : public ::testing::Test {
 // The screen in UTF-8, without the blanks that pad a written line.
 strings screen() {
   strings out;
-  for (const std::string& line : screenlines) {
+  for (const std::string& line : consolestate.screenlines) {
     std::string s = cp1250toutf8(line);
     s.erase(s.find_last_not_of(' ') + 1);
     out.push_back(s);
@@ -185,7 +184,7 @@ TEST_F(Game, OneDealToTheFarewellWithSound) {
   std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
   opensounddevice();
   loadwavebank();
-  zelkrasounds = true;
+  settingsstate.zelkrasounds = true;
   // The computer holds 2 + 9 + 2 + 1 + 3; the player an ace, then a ten.
   strings said = play(1234, {"10"}, {"a", "n", "n"});
   freesoundobjects();
@@ -217,7 +216,7 @@ TEST_F(Game, OneDealToTheFarewellWithSound) {
       "",
   };
   EXPECT_EQ(screen(), expected);
-  EXPECT_EQ(screencursor.getrow(), 21);
+  EXPECT_EQ(consolestate.screencursor.getrow(), 21);
   EXPECT_EQ(said.size(), 22u) << "each PRINT is spoken as printed";
   EXPECT_EQ(said.front(),
             "Karetní hra Rada 21;;; Pokud si přeješ návod k této hře, nahraj do textového procesoru soubor s "
@@ -225,8 +224,8 @@ TEST_F(Game, OneDealToTheFarewellWithSound) {
   EXPECT_EQ(said[17], "Měl jsi očko 21, a tak jsi vítěz. ");
   EXPECT_EQ(said[18], "10 dolarů je tvých.");
   EXPECT_EQ(testsupport::messages, strings{}) << "every wave was found";
-  EXPECT_EQ(lastsoundset, 3) << "the hand ends with a chord of wave set 3";
-  EXPECT_EQ(lastsoundduration, 1000);
+  EXPECT_EQ(soundstate.lastsoundset, 3) << "the hand ends with a chord of wave set 3";
+  EXPECT_EQ(soundstate.lastsoundduration, 1000);
 }
 
 TEST_F(Game, NextDealStartsAfreshWithTheMoneyCarriedOver) {

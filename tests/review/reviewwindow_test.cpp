@@ -106,8 +106,8 @@ strings heard() {
 // PRINT said is left out of the log.
 void print(const strings& lines) {
   clearscreen();
-  screencursor.setcolumn(0);
-  screencursor.setrow(0);
+  consolestate.screencursor.setcolumn(0);
+  consolestate.screencursor.setrow(0);
   for (std::size_t i = 0; i < lines.size(); ++i) printtext(lines[i], i + 1 == screenrows ? 1 : 0);
   heard();
 }
@@ -134,23 +134,19 @@ void runsteps(const std::vector<Step>& steps) {
 class ReviewWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
     sounddevice::openloopback(rate_hz);
     loadwavebank();
     standins::holds = false;
-    makevoiceenumerator = [] { return std::make_unique<listeningvoices>(); };
+    speechstate.makevoiceenumerator = [] { return std::make_unique<listeningvoices>(); };
     sapi4startup();
-    selectedmode = voicemode{"id-Jakub", "Jakub"};
+    speechstate.selectedmode = voicemode{"id-Jakub", "Jakub"};
     selectvoice();
-    voiceallowed = true;
-    keynames = {};
-    keynames[0] = {'\r', endofline};
-    keynames[1] = {' ', "mezera"};
-    worddelimiters = "\r ,";
-    ramimage.fill(0);
-    pendinginput.clear();
-    reviewstate.reset();
+    settingsstate.voiceallowed = true;
+    speechstate.keynames[0] = {'\r', endofline};
+    speechstate.keynames[1] = {' ', "mezera"};
+    speechstate.worddelimiters = "\r ,";
     chordsamples.clear();
     new ReviewWindow;
     sampler.setInterval(1);
@@ -163,8 +159,8 @@ class ReviewWindowTest : public ::testing::Test {
     delete reviewwindow;
     reviewwindow = nullptr;
     reviewchanged = nullptr;
-    ttsengine.reset();
-    voiceready = false;
+    speechstate.ttsengine.reset();
+    speechstate.voiceready = false;
     processmessages();
     freesoundobjects();
     standins::take();
@@ -212,9 +208,9 @@ TEST_F(ReviewWindowTest, OpensWithTonesAndItsNameAndReadsTheFirstLineWhenTheOpen
   for (const Case& c : cases) {
     reviewstate.reset();
     print(c.lines);
-    pendinginput = "\x81";
+    consolestate.pendinginput = "\x81";
     EXPECT_TRUE(review([&] {
-      EXPECT_EQ(pendinginput, "") << c.what;
+      EXPECT_EQ(consolestate.pendinginput, "") << c.what;
       release(Qt::Key_Up);
       EXPECT_EQ(heard(), strings{say(c.firstread)}) << c.what;
     }));
@@ -330,7 +326,7 @@ TEST_F(ReviewWindowTest, F2TellsTheCaretsLineAndColumnCountedFromOne) {
   };
   for (const Case& c : {Case{1000, "řádek 1, sloupec 1", "řádek 2, sloupec 5"},
                         Case{2000, "line 1, column 1", "line 2, column 5"}}) {
-    langbase = c.language;
+    settingsstate.langbase = c.language;
     print({"prvni radek", "druhy radek"});
     review([&] {
       release(Qt::Key_Up);
@@ -409,10 +405,10 @@ TEST_F(ReviewWindowTest, Byte50730OfTheMemoryImageAtOneKeepsItClosedAndThePendin
     bool opens;
   };
   for (const Case& c : {Case{1, false}, Case{0, true}, Case{2, true}}) {
-    ramimage[50730] = c.byte;
-    pendinginput = "\x82";
+    consolestate.ramimage[50730] = c.byte;
+    consolestate.pendinginput = "\x82";
     EXPECT_EQ(review([] {}), c.opens) << int(c.byte);
-    EXPECT_EQ(pendinginput, c.opens ? "" : "\x82") << int(c.byte);
+    EXPECT_EQ(consolestate.pendinginput, c.opens ? "" : "\x82") << int(c.byte);
     EXPECT_EQ(closing.empty(), !c.opens) << int(c.byte);
   }
 }
@@ -434,7 +430,7 @@ TEST_F(ReviewWindowTest, AnOpeningAskedForWhileTheWindowOpensDoesNothing) {
 TEST_F(ReviewWindowTest, WithoutVoiceReadyTheKeysSayNothingAndEscStillCloses) {
   // As after switching the system voice off: the voice engine is there, but
   // voiceready is not set.
-  voiceready = false;
+  speechstate.voiceready = false;
   print(numberedlines(3));
   review([] {
     for (auto [key, modifiers] : {std::pair{Qt::Key_Up, Qt::NoModifier}, std::pair{Qt::Key_Up, Qt::NoModifier},
@@ -456,7 +452,7 @@ TEST_F(ReviewWindowTest, EveryKeyStopsTheSpeech) {
     for (Qt::Key key : {Qt::Key_Shift, Qt::Key_X, Qt::Key_Left, Qt::Key_PageDown}) {
       speaknowait("dlouha veta");
       processmessages();
-      ASSERT_TRUE(sapi4speaking);
+      ASSERT_TRUE(speechstate.sapi4speaking);
       standins::take();
       press(key);
       EXPECT_EQ(standins::take(), strings{"reset"}) << key;

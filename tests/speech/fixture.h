@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/settings.h"
-#include "braille/keynames.h"
+#include "braille/brailletable.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
 #include "speech/voicedialog.h"
@@ -15,21 +15,18 @@
 class SpeechFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     standins::holds = false;
     standins::ontext = nullptr;
     standins::pitchmissing = false;
     standins::voicenames = {"Anna", "Jakub", "Petr"};
-    makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
-    makesystemvoice = [] { return std::make_unique<standins::voice>(); };
+    speechstate.makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
+    speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
     sapi4startup();
-    voiceready = sapi4speaking = sapi5speaking = false;
-    keynames = {};
-    keynames[0] = {'A', "velké a"};
-    keynames[1] = {'a', "a"};
-    keynames[2] = {'<', "<say-as interpret-as=\"characters\">&lt;</say-as>"};
+    speechstate.keynames[0] = {'A', "velké a"};
+    speechstate.keynames[1] = {'a', "a"};
+    speechstate.keynames[2] = {'<', "<say-as interpret-as=\"characters\">&lt;</say-as>"};
     delete voicedialog;
-    voice5.reset();
     new VoiceDialog;
     standins::take();
   }

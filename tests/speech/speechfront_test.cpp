@@ -10,7 +10,7 @@ using strings = std::vector<std::string>;
 namespace {
 
 void selectfirstvoice() {
-  voiceallowed = true;
+  settingsstate.voiceallowed = true;
   selectvoice();
   standins::take();
 }
@@ -41,19 +41,19 @@ TEST_F(SpeechFrontTest, EachCallReachesTheEngineOfTheKindInUse) {
     SCOPED_TRACE(c.name);
     SetUp();
     if (c.engine) selectfirstvoice();
-    sapi5 = c.sapi5;
-    voiceallowed = c.allowed;
+    settingsstate.sapi5 = c.sapi5;
+    settingsstate.voiceallowed = c.allowed;
     c.call(c.text);
     processmessages();
     EXPECT_EQ(standins::take(), c.expected);
-    EXPECT_FALSE(sapi5speaking);
-    EXPECT_FALSE(sapi4speaking);
+    EXPECT_FALSE(speechstate.sapi5speaking);
+    EXPECT_FALSE(speechstate.sapi4speaking);
   }
 }
 
 TEST_F(SpeechFrontTest, SpeakKeySaysTheNameOfTheFirstMatchingSlot) {
-  keynames[3] = {'a', "druhé a"};  // a later slot with the same code loses
-  keynames[4] = {'x', ""};
+  speechstate.keynames[3] = {'a', "druhé a"};  // a later slot with the same code loses
+  speechstate.keynames[4] = {'x', ""};
   struct Case {
     const char* name;
     bool ready, sapi5;
@@ -74,12 +74,12 @@ TEST_F(SpeechFrontTest, SpeakKeySaysTheNameOfTheFirstMatchingSlot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    voiceallowed = true;
-    sapi5 = false;
-    voiceready = false;
+    settingsstate.voiceallowed = true;
+    settingsstate.sapi5 = false;
+    speechstate.voiceready = false;
     selectfirstvoice();
-    voiceready = c.ready;
-    sapi5 = c.sapi5;
+    speechstate.voiceready = c.ready;
+    settingsstate.sapi5 = c.sapi5;
     speakkey(c.text);
     processmessages();
     EXPECT_EQ(standins::take(), c.expected);
@@ -101,10 +101,10 @@ TEST_F(SpeechFrontTest, StopSpeechResetsOnlyAudioUnderWay) {
   selectfirstvoice();
   stopspeech();
   EXPECT_EQ(standins::take(), strings{});  // text queued but not playing counts as nothing
-  sapi4speaking = true;
+  speechstate.sapi4speaking = true;
   stopspeech();
   EXPECT_EQ(standins::take(), strings{"reset"});
-  sapi5 = true;
+  settingsstate.sapi5 = true;
   stopspeech();
   EXPECT_EQ(standins::take(), strings{"speak::purge"});
 }
@@ -114,8 +114,8 @@ TEST_F(SpeechFrontTest, AKeyPressDuringALongSentenceEndsTheWait) {
     SCOPED_TRACE(system ? "system voice" : "voice engine");
     SetUp();
     selectfirstvoice();
-    sapi5 = system;
-    voiceready = true;
+    settingsstate.sapi5 = system;
+    speechstate.voiceready = true;
     standins::holds = true;
     QTimer::singleShot(20, [] {
       stopspeech();
@@ -136,8 +136,8 @@ TEST_F(SpeechFrontTest, AKeyPressDuringALongSentenceEndsTheWait) {
 TEST_F(SpeechFrontTest, SwitchingTheKindWritesTheSettingAndSetsTheFlags) {
   for (bool on : {true, false}) {
     switchenginekind(on);
-    EXPECT_EQ(sapi5, on);
-    EXPECT_EQ(voiceready, on);
-    EXPECT_EQ(readprofilebool(settingsfile, "voice", "sapi5", !on), on);
+    EXPECT_EQ(settingsstate.sapi5, on);
+    EXPECT_EQ(speechstate.voiceready, on);
+    EXPECT_EQ(readprofilebool(settingsstate.settingsfile, "voice", "sapi5", !on), on);
   }
 }

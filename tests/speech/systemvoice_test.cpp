@@ -89,11 +89,11 @@ class SystemVoiceTest : public SpeechFixture {
       sharedaddress = std::getenv("SPEECHD_ADDRESS");
     }
     ::setenv("SPEECHD_ADDRESS", sharedaddress.c_str(), 1);
-    makesystemvoice = createspeechdispatchervoice;
-    voice5.reset();
+    speechstate.makesystemvoice = createspeechdispatchervoice;
+    speechstate.voice5.reset();
     connectsystemvoice();
-    sapi5 = true;
-    voiceready = true;
+    settingsstate.sapi5 = true;
+    speechstate.voiceready = true;
     setspeechservicetrace(countserviceevent);
     takeservicecounts();
   }
@@ -107,7 +107,7 @@ TEST_F(SystemVoiceTest, AServiceThatDiesMidSentenceEndsTheWaitAndIsToldOnce) {
   // A service of this test's own, so that the others keep theirs.
   pid_t own = startprivatespeechservice(testroot() + "/speechd-dying", std::getenv("HOME"));
   ASSERT_NE(own, 0) << "speech-dispatcher did not start";
-  voice5.reset();
+  speechstate.voice5.reset();
   connectsystemvoice();
   std::string longtext;
   while (longtext.size() < 20000)
@@ -142,7 +142,7 @@ TEST_F(SystemVoiceTest, AServiceThatDiesMidSentenceEndsTheWaitAndIsToldOnce) {
 TEST_F(SystemVoiceTest, SentencesAndKeyNamesAreSpokenAndAPurgeEndsTheWait) {
   speakwait(testsupport::cp("Dobrý den."));
   EXPECT_EQ(waitforservice({1, 1, 0}), (servicecounts{1, 1, 0}));
-  keynames[1] = {'a', "<say-as interpret-as=\"characters\">a</say-as>"};
+  speechstate.keynames[1] = {'a', "<say-as interpret-as=\"characters\">a</say-as>"};
   auto key = whenbegun([] {
     stopspeech();
     speakkey("a");
@@ -155,8 +155,8 @@ TEST_F(SystemVoiceTest, SentencesAndKeyNamesAreSpokenAndAPurgeEndsTheWait) {
 }
 
 TEST_F(SystemVoiceTest, MalformedMarkupAndBigTextsEndCleanly) {
-  keynames[1] = {'b', "<say-as interpret-as=\"characters\">b</say"};
-  keynames[2] = {'c', "<<&>"};
+  speechstate.keynames[1] = {'b', "<say-as interpret-as=\"characters\">b</say"};
+  speechstate.keynames[2] = {'c', "<<&>"};
   speakkey("b");
   speakkey("c");
   speakwait("konec");

@@ -17,7 +17,7 @@ namespace {
 // Runs steps once the dialog has introduced itself.
 void whenannounced(std::function<void()> steps) {
   QTimer::singleShot(5, [steps] {
-    if (voicedialog->isVisible() && voicedlgactivated)
+    if (voicedialog->isVisible() && speechstate.voicedlgactivated)
       steps();
     else
       whenannounced(steps);
@@ -39,8 +39,8 @@ class VoiceDialogTest : public SpeechFixture {
  protected:
   void SetUp() override {
     SpeechFixture::SetUp();
-    mainwindowcaption = "zelkra - Zelkra";
-    voiceallowed = true;
+    speechstate.mainwindowcaption = "zelkra - Zelkra";
+    settingsstate.voiceallowed = true;
   }
   std::string text(int n) { return "text:" + loadtext(n); }
 };
@@ -55,9 +55,9 @@ TEST_F(VoiceDialogTest, FirstOpeningSelectsAndSavesJakubThenAnnouncesTheDialog) 
   for (const auto& s : all)
     if (s.rfind("text:", 0) == 0) spoken.push_back(s);
   EXPECT_EQ(spoken, (strings{text(txt::voicecaption), "text:" + loadtext(txt::voiceslabel) + " Jakub", "text:zelkra - Zelkra"}));
-  EXPECT_EQ(readprofilestring(settingsfile, "Voice", "person", ""), "Jakub");
-  EXPECT_EQ(readprofileinteger(settingsfile, "Voice", "speed", 0), 175);
-  EXPECT_EQ(readprofileinteger(settingsfile, "Voice", "volume", 0), 255);
+  EXPECT_EQ(readprofilestring(settingsstate.settingsfile, "Voice", "person", ""), "Jakub");
+  EXPECT_EQ(readprofileinteger(settingsstate.settingsfile, "Voice", "speed", 0), 175);
+  EXPECT_EQ(readprofileinteger(settingsstate.settingsfile, "Voice", "volume", 0), 255);
 }
 
 TEST_F(VoiceDialogTest, PreselectionIsJakubExactlyOrElseTheFirstVoice) {
@@ -72,7 +72,7 @@ TEST_F(VoiceDialogTest, PreselectionIsJakubExactlyOrElseTheFirstVoice) {
     fillvoicelist();  // refilled without duplicates
     EXPECT_EQ(voicedialog->voicelist->count(), int(c.names.size()));
     EXPECT_EQ(voicedialog->voicelist->currentRow(), c.row);
-    EXPECT_EQ(selectedmode.has_value(), c.row >= 0);
+    EXPECT_EQ(speechstate.selectedmode.has_value(), c.row >= 0);
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(VoiceDialogTest, EscapeKeepsTheOldVoiceAndOkChoosesTheNewOne) {
     Voicesubmenucommand();
     strings all = standins::take();
     std::string expectedvoice = ok ? "Petr" : "Jakub";
-    EXPECT_EQ(readprofilestring(settingsfile, "Voice", "person", ""), expectedvoice);
+    EXPECT_EQ(readprofilestring(settingsstate.settingsfile, "Voice", "person", ""), expectedvoice);
     strings selections;
     for (const auto& s : all)
       if (s.rfind("select:", 0) == 0) selections.push_back(s);
@@ -127,7 +127,7 @@ TEST_F(VoiceDialogTest, ClosedDuringItsAnnouncementItIsNotCountedAsAnnounced) {
   };
   Voicesubmenucommand();
   EXPECT_FALSE(voicedialog->isVisible());
-  EXPECT_FALSE(voicedlgactivated);
+  EXPECT_FALSE(speechstate.voicedlgactivated);
 }
 
 TEST_F(VoiceDialogTest, AClickOnAVoiceStopsSpeechAndReadsItOnce) {
@@ -154,10 +154,10 @@ TEST_F(VoiceDialogTest, AClickOnAVoiceStopsSpeechAndReadsItOnce) {
 }
 
 TEST_F(VoiceDialogTest, SavedSettingsAreAppliedInOrderAndMatchTheVoiceWithoutCase) {
-  writeprofilestring(settingsfile, "Voice", "person", "PETR");
-  writeprofileinteger(settingsfile, "Voice", "pitch", 20);
-  writeprofileinteger(settingsfile, "Voice", "speed", 300);
-  writeprofileinteger(settingsfile, "Voice", "volume", 200);
+  writeprofilestring(settingsstate.settingsfile, "Voice", "person", "PETR");
+  writeprofileinteger(settingsstate.settingsfile, "Voice", "pitch", 20);
+  writeprofileinteger(settingsstate.settingsfile, "Voice", "speed", 300);
+  writeprofileinteger(settingsstate.settingsfile, "Voice", "volume", 200);
   loadvoicesettings();
   strings all = without(standins::take(), "reset");
   EXPECT_EQ(voicedialog->voicelist->currentItem()->text(), "Petr");
@@ -190,14 +190,14 @@ TEST_F(VoiceDialogTest, TrackBarTagsArePrefixValueAndBackslash) {
 }
 
 TEST_F(VoiceDialogTest, VoiceNotAllowedShowsTheMessageOnly) {
-  voiceallowed = false;
+  settingsstate.voiceallowed = false;
   Voicesubmenucommand();
   EXPECT_EQ(testsupport::messages, strings{loadtext(txt::voicenotallowed)});
   EXPECT_EQ(standins::take(), strings{});
 }
 
 TEST_F(VoiceDialogTest, AStoredVoiceThatIsNotInstalledEndsTheApplication) {
-  writeprofilestring(settingsfile, "Voice", "person", "Zdenek");
+  writeprofilestring(settingsstate.settingsfile, "Voice", "person", "Zdenek");
   EXPECT_EXIT(
       {
         messageboxhook = [](const std::string& m) { fprintf(stderr, "message: %s\n", m.c_str()); };

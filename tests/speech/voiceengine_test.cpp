@@ -132,18 +132,18 @@ class VoiceEngineTest : public SpeechFixture {
  protected:
   void SetUp() override {
     SpeechFixture::SetUp();
-    makevoiceenumerator = createespeakvoices;
+    speechstate.makevoiceenumerator = createespeakvoices;
     sapi4startup();
     ASSERT_TRUE(voiceenumeratorexists());
     fillvoicelist();
-    voiceallowed = true;
-    sapi5 = false;
+    settingsstate.voiceallowed = true;
+    settingsstate.sapi5 = false;
     selectvoice();
-    ttsengine->registersink(&told);
+    speechstate.ttsengine->registersink(&told);
   }
   void TearDown() override {
     setspeechtrace(nullptr);
-    ttsengine.reset();
+    speechstate.ttsengine.reset();
     SpeechFixture::TearDown();
     EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
   }
@@ -151,7 +151,7 @@ class VoiceEngineTest : public SpeechFixture {
 };
 
 TEST_F(VoiceEngineTest, VoicesAreCzechFirstSlovakSecondThenEspeakOrder) {
-  auto modes = modeenumerator->modes();
+  auto modes = speechstate.modeenumerator->modes();
   ASSERT_GT(modes.size(), 2u);
   EXPECT_EQ(modes[0].name, "Czech");
   EXPECT_EQ(modes[1].name, "Slovak");
@@ -166,12 +166,12 @@ TEST_F(VoiceEngineTest, AttributesClampSoTheRangesReachTheTrackBars) {
   EXPECT_EQ(voicedialog->pitchtb->maximum(), 99);
   EXPECT_EQ(voicedialog->volumetb->minimum(), 0);
   EXPECT_EQ(voicedialog->volumetb->maximum(), 255);
-  ttsengine->inject("\\Spd=1000\\");
+  speechstate.ttsengine->inject("\\Spd=1000\\");
   std::uint32_t speed = 0;
-  ttsattributes->speedget(speed);
+  speechstate.ttsattributes->speedget(speed);
   EXPECT_EQ(speed, 450u);
-  ttsengine->inject("\\Spd=12x\\");  // not a tag: ignored
-  ttsattributes->speedget(speed);
+  speechstate.ttsengine->inject("\\Spd=12x\\");  // not a tag: ignored
+  speechstate.ttsattributes->speedget(speed);
   EXPECT_EQ(speed, 450u);
 }
 
@@ -195,8 +195,8 @@ TEST_F(VoiceEngineTest, SpeakWaitEndsWhenTheAudioHasPlayed) {
 TEST_F(VoiceEngineTest, AKeyPressInALongSentenceSilencesItAndTheKeyIsSpoken) {
   device d;
   d.open();
-  voiceready = true;
-  keynames[1] = {'a', "a"};
+  speechstate.voiceready = true;
+  speechstate.keynames[1] = {'a', "a"};
   setspeechtrace(recordsilence);
   std::int64_t before = speechclockns();
   QTimer::singleShot(200, [] {
@@ -206,7 +206,7 @@ TEST_F(VoiceEngineTest, AKeyPressInALongSentenceSilencesItAndTheKeyIsSpoken) {
   speakwait(testsupport::cp("Toto je velmi dlouhá věta, která by trvala mnoho sekund, kdyby ji nikdo "
                             "nepřerušil klávesou, a tak ji přerušíme."));
   EXPECT_GT(silenced.load(), before);
-  waitwhile(sapi4speaking);
+  waitwhile(speechstate.sapi4speaking);
   // The sentence and then the key's name, each started and ended.
   EXPECT_EQ(told.starts, 2);
   EXPECT_EQ(told.stops, 2);

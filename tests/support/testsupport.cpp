@@ -7,6 +7,7 @@
 
 #include "base/settings.h"
 #include "platform/cp1250.h"
+#include "platform/modulestate.h"
 
 namespace testsupport {
 
@@ -15,18 +16,12 @@ std::string workfolder;
 
 std::string workdir() { return workfolder; }
 
-void freshworkdir() {
+void freshstart() {
   namespace fs = std::filesystem;
+  resetmodules();
   for (const auto& entry : fs::directory_iterator(workfolder)) fs::remove_all(entry.path());
   messages.clear();
-  settingsfile = workfolder + "/zelkra.ini";
-  langbase = 1000;
-  voiceallowed = false;
-  zelkrasounds = true;
-  sndvolume = 0;
-  braillekeys = false;
-  sapi5 = false;
-  brailledisplayon = true;
+  settingsstate.settingsfile = workfolder + "/zelkra.ini";
 }
 
 std::string readfile(const std::string& path) {

@@ -15,9 +15,10 @@ extern std::vector<std::string> messages;
 // The temporary folder this test binary works in (also the current folder).
 std::string workdir();
 
-// Empties the working folder and resets the recorded messages and the
-// settings flags; the settings file is workdir()/zelkra.ini.
-void freshworkdir();
+// Where every test case starts: each module linked into the test program
+// back to its start-up state, the working folder empty, no messages
+// recorded, and the settings file workdir()/zelkra.ini.
+void freshstart();
 
 std::string readfile(const std::string& path);
 void writefile(const std::string& path, const std::string& bytes);

@@ -1,0 +1,19 @@
+#include "speech/speechstate.h"
+
+#include "platform/modulestate.h"
+#include "speech/speechfront.h"
+
+speechstatetype speechstate;
+
+namespace {
+const bool registered = registerreset([] { speechstate.reset(); });
+}  // namespace
+
+void speechstatetype::reset() {
+  if (ttsengine && voiceready) ttsengine->unregistersink();
+  ttsattributes = nullptr;
+  ttsengine.reset();
+  voice5.reset();
+  modeenumerator.reset();
+  *this = speechstatetype{};
+}
