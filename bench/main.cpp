@@ -1,12 +1,15 @@
 // zelkra-bench: measures start-up, sound timing and speech latency in one
-// run and prints one table. Run it from the build's bin folder.
+// run and prints one table. Run it from the build's bin folder; name
+// sections (startup input typing sound speech game) to run only those.
 #include <sys/resource.h>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench.h"
 #include "platform/ui.h"
@@ -39,14 +42,21 @@ int main(int argc, char** argv) {
     if (::mkdtemp(run.data())) ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
   }
 
+  // Sections named on the command line run alone, in the table's order.
+  std::vector<std::string> only(argv + 1, argv + argc);
+  auto wanted = [&](const char* section) {
+    return only.empty() || std::find(only.begin(), only.end(), section) != only.end();
+  };
   benchtable table;
-  benchstartup(table);
+  if (wanted("startup")) benchstartup(table);
   {
-    ZelkraApplication app(argc, argv);
-    benchinput(table);
-    benchtyping(table);
-    benchsound(table);
-    benchspeech(table);
+    int qtargc = 1;
+    ZelkraApplication app(qtargc, argv);
+    if (wanted("input")) benchinput(table);
+    if (wanted("typing")) benchtyping(table);
+    if (wanted("sound")) benchsound(table);
+    if (wanted("speech")) benchspeech(table);
+    if (wanted("game")) benchgame(table);
   }
 
   std::size_t w = 10;
