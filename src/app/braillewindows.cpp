@@ -151,8 +151,12 @@ void startbrailledisplay() {
   braillewindowsstate.watcher = std::make_unique<QObject>();
   QObject* watcher = braillewindowsstate.watcher.get();
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  // A window coming to the front or a message box opening moves the focus.
-  QObject::connect(app, &QApplication::focusChanged, watcher, [] { showbraillewindow(); });
+  // A window coming to the front or a message box opening or closing moves
+  // the focus; a closing window leaves the modal windows only after that.
+  QObject::connect(app, &QApplication::focusChanged, watcher, [watcher] {
+    showbraillewindow();
+    QTimer::singleShot(0, watcher, [] { showbraillewindow(); });
+  });
   QObject::connect(app, &QGuiApplication::applicationStateChanged, watcher, [] {
     followfocus();
     showbraillewindow();

@@ -245,3 +245,84 @@ TEST_F(BrailleWindowsTest, TheReviewShowsTheReviewLineAndFollowsArrowsAndRouting
   EXPECT_EQ(reviewstate.caretcolumn, 6);
   EXPECT_EQ(said, (strings{"speak::purge", "speak:r:ssml"}));
 }
+
+TEST_F(BrailleWindowsTest, AMessageBoxShowsItsTextAndTheDisplaysEnterClosesIt) {
+  start();
+  printtext("hra", 1);
+  ASSERT_TRUE(shows("hra", 3)) << shown();
+  // The real box, not the tests' recording of its text.
+  auto recording = messageboxhook;
+  messageboxhook = nullptr;
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    seen = shows("Soubor nelze zapsat. Zkuste znovu.", -1);
+    display->send("key_enter");
+  });
+  showmessage("Soubor nelze zapsat.\nZkuste znovu.");
+  messageboxhook = recording;
+  EXPECT_TRUE(seen) << shown();
+  EXPECT_TRUE(shows("hra", 3)) << shown();
+}
+
+TEST_F(BrailleWindowsTest, TurnedOffTheDisplayIsLeftToBrltty) {
+  start("[braille]\ndisplay=0\n");
+  printtext("vypnuto", 1);
+  bool waiting = true;
+  QTimer::singleShot(1500, [&waiting] { waiting = false; });  // beyond a retry period
+  waitwhile(waiting);
+  EXPECT_NE(display->visual(), padded("vypnuto"));
+  EXPECT_EQ(brailledisplaycells(), 0);
+  // BRLTTY keeps its keys: the program gets nothing.
+  display->send("passdots 0x01");
+  display->send("key_enter");
+  waiting = true;
+  QTimer::singleShot(300, [&waiting] { waiting = false; });
+  waitwhile(waiting);
+  EXPECT_EQ(pendinginput, "");
+}
+
+TEST_F(BrailleWindowsTest, ABrlttyKilledMidGameHoldsNothingAndTheDisplayComesBack) {
+  start();
+  printtext("Sazka? ", 1);
+  ASSERT_TRUE(shows("Sazka?", 7)) << shown();
+  display->killbrltty();
+  // The game goes on: its output, an INPUT answered on the keyboard.
+  for (int i = 1; i <= 5; ++i) printtext("tah " + std::to_string(i), 0);
+  std::string line;
+  QTimer::singleShot(0, [] {
+    QWindow* w = inputdialog->windowHandle();
+    keys::click(w, Qt::Key_4);
+    keys::click(w, Qt::Key_Return);
+  });
+  EXPECT_TRUE(consoleinput.showinputdialog(line));
+  EXPECT_EQ(line, "4");
+  printtext("Dalsi karta? ", 1);
+  ASSERT_TRUE(display->startbrltty()) << display->logfile();
+  EXPECT_TRUE(shows("Dalsi karta?", 13)) << shown();
+}
+
+TEST_F(BrailleWindowsTest, TheDisplaysKeysInTheMainWindowLeaveTheKeyboardsCodes) {
+  start();
+  ASSERT_TRUE(shows("", 0)) << shown();
+  struct Case {
+    const char* command;
+    std::string code;
+  } cases[] = {
+      {"passdots 0x03", "b"},
+      {"passdots 0x3c", ""},  // the number sign types nothing yet
+      {"passdots 0x11", "5"},
+      {"passchar 0x20", " "},
+      {"passdots 0x01", "a"},  // the space ended the number
+      {"key_enter", "\r"},
+      {"key_backspace", "\b"},
+      {"key_escape", "\x1b"},
+      {"key_cursor_left", std::string(1, char(132))},
+      {"key_cursor_right", std::string(1, char(136))},
+  };
+  for (const Case& c : cases) {
+    pendinginput = "x";
+    display->send(c.command);
+    EXPECT_TRUE(waituntil([&] { return pendinginput != "x"; })) << c.command;
+    EXPECT_EQ(pendinginput, c.code) << c.command;
+  }
+}
