@@ -2,6 +2,7 @@
 // run and prints one table. Run it from the build's bin folder.
 #include <sys/resource.h>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,14 +40,35 @@ int main(int argc, char** argv) {
     if (::mkdtemp(run.data())) ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
   }
 
+  // --section NAME runs one section only.
+  const char* only = nullptr;
+  const char* const sections[] = {"startup", "input", "typing", "sound", "speech", "braille"};
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: zelkra-bench [--section NAME]\nsections:");
+    for (const char* name : sections) std::printf(" %s", name);
+    std::printf("\nRun it from the build's bin folder.\n");
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[1], "--section") == 0) {
+    only = argv[2];
+    if (std::find_if(std::begin(sections), std::end(sections),
+                     [&](const char* name) { return std::strcmp(name, only) == 0; }) == std::end(sections)) {
+      std::fprintf(stderr, "zelkra-bench: no section %s (see --help)\n", only);
+      return 2;
+    }
+  }
+  auto wanted = [&](const char* name) { return only == nullptr || std::strcmp(only, name) == 0; };
+
   benchtable table;
-  benchstartup(table);
+  if (wanted("startup")) benchstartup(table);
   {
-    ZelkraApplication app(argc, argv);
-    benchinput(table);
-    benchtyping(table);
-    benchsound(table);
-    benchspeech(table);
+    int appargc = 1;
+    ZelkraApplication app(appargc, argv);
+    if (wanted("input")) benchinput(table);
+    if (wanted("typing")) benchtyping(table);
+    if (wanted("sound")) benchsound(table);
+    if (wanted("speech")) benchspeech(table);
+    if (wanted("braille")) benchbraille(table);
   }
 
   std::size_t w = 10;
