@@ -90,7 +90,7 @@ std::vector<double> dotstoecho(brailletestdisplay& display, std::vector<double>&
   for (int i = 0; i < rounds; ++i) {
     inputdialog->inputedit->clear();
     pumpuntil([&] { return display.visual() == padded(""); }, 1000);
-    waitwhile(sapi4speaking);
+    waitwhile(speechstate.sapi4speaking);
     const auto t0 = speechclockns();
     display.send("passdots 0x01");
     if (pumpuntil([&] { return firstsample.load() > t0; })) out.push_back(double(firstsample.load() - t0) / 1e6);
@@ -116,8 +116,8 @@ void benchbraille(benchtable& table) {
   auto messages = messageboxhook;
   std::vector<std::string> reported;
   messageboxhook = [&reported](const std::string& text) { reported.push_back(text); };
-  settingsfile = folder + "/zelkra.ini";
-  executablepath = folder + "/zelkra";
+  settingsstate.settingsfile = folder + "/zelkra.ini";
+  appstate.executablepath = folder + "/zelkra";
   const auto before = fs::current_path();
   fs::current_path(benchbindir());
   createwindows();
@@ -126,19 +126,19 @@ void benchbraille(benchtable& table) {
   const bool taken = pumpuntil([] { return brailledisplaycells() == cells; });
 
   if (taken) {
-    voiceallowed = false;  // PRINT is timed without its speech
+    settingsstate.voiceallowed = false;  // PRINT is timed without its speech
     table.push_back({printrow, figures(printtodisplay(display)), "", true});
   } else {
     table.push_back({printrow, "the display was not taken", "", false});
   }
 
   setspeechtrace(recordspeechmoment);
-  voiceallowed = true;
-  sapi5 = false;
+  settingsstate.voiceallowed = true;
+  settingsstate.sapi5 = false;
   fillvoicelist();
   selectvoice();
   if (!taken) {
-  } else if (!voiceready) {
+  } else if (!speechstate.voiceready) {
     table.push_back({echorow, "espeak-ng not available", "", false});
   } else {
     std::vector<double> echo, typed;

@@ -95,14 +95,14 @@ void braillewindowline(std::string& line, int& cursor) {
     line = oneline(modal->windowTitle());
     cursor = -1;
   } else {
-    const int row = std::min<int>(screencursor.getrow(), screenrows - 1);
-    line = trimmed(screenlines[std::size_t(row)]);
-    cursor = screencursor.getcolumn();
+    const int row = std::min<int>(consolestate.screencursor.getrow(), screenrows - 1);
+    line = trimmed(consolestate.screenlines[std::size_t(row)]);
+    cursor = consolestate.screencursor.getcolumn();
     // A PRINT that ended its line leaves the cursor at the start of an
     // empty one, and the display's reader could not go up to what was just
     // printed: that line is shown, without a cursor, until the next output.
     if (line.empty() && cursor == 0 && row > 0) {
-      line = trimmed(screenlines[std::size_t(row - 1)]);
+      line = trimmed(consolestate.screenlines[std::size_t(row - 1)]);
       cursor = -1;
     }
   }
@@ -124,7 +124,7 @@ void brailledisplaykey(const braillekey& key) {
   } else if (reviewstate.reviewopen) {
     if (key.what == braillekey::route) {
       // As an arrow key's press silences what is being said.
-      if (voiceready) stopspeech();
+      if (speechstate.voiceready) stopspeech();
       routereviewcaret(key.column);
     }
     else if (!dots)
@@ -146,7 +146,7 @@ void brailledisplaykey(const braillekey& key) {
 void startbrailledisplay() {
   stopbrailledisplay();
   readbrailledisplay();
-  if (!brailledisplayon) return;
+  if (!settingsstate.brailledisplayon) return;
   braillewindowsstate.started = true;
   braillewindowsstate.watcher = std::make_unique<QObject>();
   QObject* watcher = braillewindowsstate.watcher.get();

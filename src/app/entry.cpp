@@ -41,8 +41,8 @@ void destroywindows() {
 
 int zelkramain(int argc, char** argv) {
   ZelkraApplication app(argc, argv);
-  executablepath = QCoreApplication::applicationFilePath().toStdString();
-  settingsfile = settingsfilefor(executablepath);
+  appstate.executablepath = QCoreApplication::applicationFilePath().toStdString();
+  settingsstate.settingsfile = settingsfilefor(appstate.executablepath);
   createwindows();
   mainwindow->show();
   return app.exec();

@@ -30,9 +30,9 @@
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 
-bool startedonce = false;
+bool appstate.startedonce = false;
 mainkeystatetype mainkeystate;
-std::string executablepath = "zelkra";
+std::string appstate.executablepath = "zelkra";
 MainWindow* mainwindow = nullptr;
 
 void mainkeystatetype::reset() { *this = mainkeystatetype(); }
@@ -99,7 +99,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   Timer->setTimerType(Qt::PreciseTimer);
   Timer->setSingleShot(false);
   connect(Timer, &QTimer::timeout, this, [] { TimerTimer(); });
-  soundtimer = Timer;
+  soundstate.soundtimer = Timer;
 
   Programmenu = menuBar()->addMenu(QString());
   Programmenu->setObjectName("Programmenu");
@@ -128,7 +128,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(soundssubmenu, &QAction::triggered, this, &MainWindow::soundssubmenuClick);
   connect(environmentsubmenu, &QAction::triggered, this, &MainWindow::environmentsubmenuClick);
 
-  screenchanged = [this] { showscreen(); };
+  consolestate.screenchanged = [this] { showscreen(); };
 
   // A failing step is reported and skips the steps after it; the window
   // opens all the same.
@@ -140,25 +140,25 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
-  screenchanged = nullptr;
-  if (soundtimer == Timer) soundtimer = nullptr;
+  consolestate.screenchanged = nullptr;
+  if (soundstate.soundtimer == Timer) soundstate.soundtimer = nullptr;
   if (mainwindow == this) mainwindow = nullptr;
 }
 
 void MainWindow::FormCreate() {
   readlanguage();
-  mainwindowcaption = windowtitle(executablepath);
-  setWindowTitle(toqstring(mainwindowcaption));
+  speechstate.mainwindowcaption = windowtitle(appstate.executablepath);
+  setWindowTitle(toqstring(speechstate.mainwindowcaption));
   setcaptions();
   clearscreen();
 
-  sapi5 = false;
-  voiceready = false;
-  startedonce = false;
-  voiceallowed = false;
-  zelkrasounds = true;
-  sndvolume = 0;
-  braillekeys = false;
+  settingsstate.sapi5 = false;
+  speechstate.voiceready = false;
+  appstate.startedonce = false;
+  settingsstate.voiceallowed = false;
+  settingsstate.zelkrasounds = true;
+  settingsstate.sndvolume = 0;
+  settingsstate.braillekeys = false;
 
   sapi4startup();
   usesapi5submenu->setVisible(true);
@@ -166,21 +166,21 @@ void MainWindow::FormCreate() {
   readsettings(voiceenumeratorexists(), marks);
   usesapi5submenu->setChecked(marks.usesapi5);
   braillekeyboarditem->setChecked(marks.braillekeyboard);
-  sapi5 = usesapi5submenu->isChecked();
-  voiceready = sapi5;
-  Voicesubmenu->setEnabled(voiceallowed);
-  if (sapi5) Voicesubmenu->setEnabled(false);
+  settingsstate.sapi5 = usesapi5submenu->isChecked();
+  speechstate.voiceready = settingsstate.sapi5;
+  Voicesubmenu->setEnabled(settingsstate.voiceallowed);
+  if (settingsstate.sapi5) Voicesubmenu->setEnabled(false);
 
-  ramimage.fill(0);
+  consolestate.ramimage.fill(0);
   loadramimage();
 
   opensounddevice();
   loadwavebank();
 
-  brailletablefile = "czech.zbt";
+  brailletable.brailletablefile = "czech.zbt";
   loadbrailletable();
-  currentprefix.clear();
-  keynamefile = loadtext(txt::keynamelanguage) + ".zky";
+  brailletable.currentprefix.clear();
+  brailletable.keynamefile = loadtext(txt::keynamelanguage) + ".zky";
   loadkeynames();
 }
 
@@ -205,12 +205,12 @@ void MainWindow::showscreen() {
   QString text;
   for (int i = 0; i < screenrows; ++i) {
     if (i) text += QLatin1Char('\n');
-    text += toqstring(screenlines[std::size_t(i)]);
+    text += toqstring(consolestate.screenlines[std::size_t(i)]);
   }
   printmemo->setPlainText(text);
   // The caret follows the screen cursor, where the next output will appear.
-  QTextCursor caret(printmemo->document()->findBlockByNumber(screencursor.getrow()));
-  int column = std::min<int>(screencursor.getcolumn(), caret.block().length() - 1);
+  QTextCursor caret(printmemo->document()->findBlockByNumber(consolestate.screencursor.getrow()));
+  int column = std::min<int>(consolestate.screencursor.getcolumn(), caret.block().length() - 1);
   caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
   printmemo->setTextCursor(caret);
   showbraillewindow();
@@ -233,14 +233,14 @@ void MainWindow::StartsubmenuClick() {
   gamerunning = true;
   setrunningitems(false);
   if (!usesapi5submenu->isChecked()) {
-    if (voiceallowed) loadvoicesettings();
-    if (!voiceready && voiceallowed) {
+    if (settingsstate.voiceallowed) loadvoicesettings();
+    if (!speechstate.voiceready && settingsstate.voiceallowed) {
       selectvoice();
       savevoicesettings();
       loadvoicesettings();
     }
   }
-  startedonce = true;
+  appstate.startedonce = true;
   resetconsole();
   // An exception from the run passes on to the event loop, which reports it;
   // the items then stay disabled and Exit ends the application at once.
@@ -314,32 +314,32 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
-  if (braillekeys) inputdialogstate.chorddots.clear();
+  if (settingsstate.braillekeys) inputdialogstate.chorddots.clear();
   stopspeech();
-  if (soundwaiting) {
-    soundwaiting = false;
+  if (soundstate.soundwaiting) {
+    soundstate.soundwaiting = false;
     Timer->stop();
   }
   const bool shiftheld = shift & Qt::ShiftModifier;
   switch (key) {
     case vk::back:
     case vk::f6:
-      pendinginput = std::string(1, shiftheld ? char(25) : char(8));
+      consolestate.pendinginput = std::string(1, shiftheld ? char(25) : char(8));
       break;
     case vk::enter:
     case vk::f8:
-      pendinginput = std::string(1, char(13));
+      consolestate.pendinginput = std::string(1, char(13));
       break;
     case vk::shift:
     case vk::control:
     case vk::alt:
-      pendinginput.clear();
+      consolestate.pendinginput.clear();
       break;
     case vk::escape:
-      pendinginput = std::string(1, char(27));
+      consolestate.pendinginput = std::string(1, char(27));
       break;
     case vk::f7:
-      pendinginput = std::string(1, char(7));
+      consolestate.pendinginput = std::string(1, char(7));
       break;
     case vk::left:
     case vk::up:
@@ -363,30 +363,30 @@ void MainWindow::arrowkey(bool shift) {
   const bool space = keyheld(vk::space);
   const unsigned char code = arrowcode(keyheld(vk::up), keyheld(vk::down), keyheld(vk::left),
                                        keyheld(vk::right), false, false);
-  pendinginput = std::string(1, char(code));
-  if ((code == 129 || code == 130) && !shift && !space && startedonce) showscreenreview();
+  consolestate.pendinginput = std::string(1, char(code));
+  if ((code == 129 || code == 130) && !shift && !space && appstate.startedonce) showscreenreview();
   // The review window empties pendinginput when it opens.
-  if (pendinginput.empty()) return;
-  if (shift) pendinginput[0] = char(static_cast<unsigned char>(pendinginput[0]) + 16);
-  if (space) pendinginput[0] = char(static_cast<unsigned char>(pendinginput[0]) + 32);
+  if (consolestate.pendinginput.empty()) return;
+  if (shift) consolestate.pendinginput[0] = char(static_cast<unsigned char>(consolestate.pendinginput[0]) + 16);
+  if (space) consolestate.pendinginput[0] = char(static_cast<unsigned char>(consolestate.pendinginput[0]) + 32);
 }
 
 void MainWindow::FormKeyPress(char key) {
-  mainkeystate.lastkeytext = std::string(1, key);
-  if (braillekeys) {
+  appstate.lastkeytext = std::string(1, key);
+  if (settingsstate.braillekeys) {
     inputdialogstate.chorddots = readchord();
     // A character key typed without a chord ends the prefix in force.
-    if (inputdialogstate.chorddots.empty() || inputdialogstate.chorddots == " ") currentprefix.clear();
+    if (inputdialogstate.chorddots.empty() || inputdialogstate.chorddots == " ") brailletable.currentprefix.clear();
   }
 }
 
 void MainWindow::FormKeyUp(int key, Qt::KeyboardModifiers) {
-  if (braillekeys) {
-    mainkeystate.lastkeytext = translatechord(inputdialogstate.chorddots, currentprefix);
+  if (settingsstate.braillekeys) {
+    appstate.lastkeytext = translatechord(inputdialogstate.chorddots, brailletable.currentprefix);
     inputdialogstate.chorddots.clear();
   }
-  if (key >= 32) pendinginput = mainkeystate.lastkeytext;
-  mainkeystate.lastkeytext.clear();
+  if (key >= 32) consolestate.pendinginput = appstate.lastkeytext;
+  appstate.lastkeytext.clear();
 }
 
 void MainWindow::displaykey(const braillekey& key) {
@@ -396,25 +396,25 @@ void MainWindow::displaykey(const braillekey& key) {
   switch (key.what) {
     case braillekey::typed:
     case braillekey::space:
-      pendinginput = translatechord(dotpattern(std::uint8_t(key.dots), key.what == braillekey::space), currentprefix);
+      consolestate.pendinginput = translatechord(dotpattern(std::uint8_t(key.dots), key.what == braillekey::space), brailletable.currentprefix);
       break;
     case braillekey::enter:
-      pendinginput = std::string(1, char(13));
+      consolestate.pendinginput = std::string(1, char(13));
       break;
     case braillekey::backspace:
-      pendinginput = std::string(1, char(8));
+      consolestate.pendinginput = std::string(1, char(8));
       break;
     case braillekey::escape:
-      pendinginput = std::string(1, char(27));
+      consolestate.pendinginput = std::string(1, char(27));
       break;
     case braillekey::up:
     case braillekey::down:
     case braillekey::left:
     case braillekey::right: {
       const bool up = key.what == braillekey::up, down = key.what == braillekey::down;
-      pendinginput = std::string(1, char(arrowcode(up, down, key.what == braillekey::left,
+      consolestate.pendinginput = std::string(1, char(arrowcode(up, down, key.what == braillekey::left,
                                                    key.what == braillekey::right, false, false)));
-      if ((up || down) && startedonce) showscreenreview();
+      if ((up || down) && appstate.startedonce) showscreenreview();
       break;
     }
     default:
@@ -426,13 +426,13 @@ void MainWindow::displaykey(const braillekey& key) {
 // neither a failing tone nor a failing save leaves them apart.
 void MainWindow::setbraillemark(bool on) {
   braillekeyboarditem->setChecked(on);
-  braillekeys = on;
+  settingsstate.braillekeys = on;
   writesettings();
 }
 
 void MainWindow::braillekeyboarditemClick() {
   // The action has already toggled its own mark; braillekeys says what it was.
-  const bool marked = braillekeys;
+  const bool marked = settingsstate.braillekeys;
   braillekeyboarditem->setChecked(marked);
   // A settings file that cannot be written abandons the command with its
   // message, reported here rather than carried out through the action's own

@@ -13,7 +13,7 @@ class QPlainTextEdit;
 class QTimer;
 
 // True once the game has been started since the application started.
-extern bool startedonce;
+extern bool appstate.startedonce;
 
 // What the main window's keys keep from a key's press to its release.
 struct mainkeystatetype {
@@ -28,7 +28,7 @@ unsigned char arrowcode(bool up, bool down, bool left, bool right, bool shift, b
 
 // The executable's full path; the window title and the settings file's name
 // come from it.
-extern std::string executablepath;
+extern std::string appstate.executablepath;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT

@@ -28,7 +28,7 @@ void inputdialogstatetype::reset() { *this = inputdialogstatetype(); }
 
 std::string wordat(const std::string& text, std::size_t at) {
   if (at >= text.size()) return {};
-  std::size_t stop = text.find_first_of(worddelimiters, at);
+  std::size_t stop = text.find_first_of(speechstate.worddelimiters, at);
   return text.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
 }
 
@@ -149,7 +149,7 @@ class lineedit : public QLineEdit {
   // method's text, not as a key: it is typed and echoed the same way, and
   // the braille keyboard keeps it out as it keeps out every letter.
   void inputMethodEvent(QInputMethodEvent* e) override {
-    if (braillekeys) {
+    if (settingsstate.braillekeys) {
       e->accept();
       return;
     }
@@ -227,23 +227,23 @@ bool InputDialog::askline(std::string& line) {
 keydownaction InputDialog::inputeditKeyDown(int key, Qt::KeyboardModifiers shift) {
   stopspeech();
   const std::string text = fromqstring(inputedit->text());
-  return decidekeydown(key, shift & Qt::AltModifier, braillekeys, text, caretof(inputedit), keytext(key));
+  return decidekeydown(key, shift & Qt::AltModifier, settingsstate.braillekeys, text, caretof(inputedit), keytext(key));
 }
 
 std::string InputDialog::inputeditKeyPress(char& key) {
-  if (!braillekeys) return {};
+  if (!settingsstate.braillekeys) return {};
   inputdialogstate.chordtext.clear();
   inputdialogstate.chorddots.clear();
   if (static_cast<unsigned char>(key) >= 32) key = '\0';
   inputdialogstate.chorddots = readchord();
-  std::string lookahead = currentprefix;
+  std::string lookahead = brailletable.currentprefix;
   inputdialogstate.chordtext = translatechord(inputdialogstate.chorddots, lookahead);
   return inputdialogstate.chordtext;
 }
 
 void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
-  if (braillekeys) {
-    inputdialogstate.chordtext = translatechord(inputdialogstate.chorddots, currentprefix);
+  if (settingsstate.braillekeys) {
+    inputdialogstate.chordtext = translatechord(inputdialogstate.chorddots, brailletable.currentprefix);
     inputdialogstate.chorddots.clear();
     if (!inputdialogstate.chordtext.empty()) {
       const int at = caretof(inputedit);
@@ -307,7 +307,7 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
 }
 
 void InputDialog::inputeditEnter() {
-  currentprefix.clear();
+  brailletable.currentprefix.clear();
   if (!inputdialogstate.announcefocus) {
     inputdialogstate.announcefocus = true;
     return;
@@ -336,12 +336,12 @@ void InputDialog::exitprogrambtnClick() {
 
 void InputDialog::FormClose() {
   inputdialogstate.announcefocus = false;
-  currentprefix.clear();
+  brailletable.currentprefix.clear();
 }
 
 void InputDialog::typedots(const std::string& pattern) {
   stopspeech();
-  const std::string typed = translatechord(pattern, currentprefix);
+  const std::string typed = translatechord(pattern, brailletable.currentprefix);
   if (typed.empty()) return;
   const int at = caretof(inputedit);
   const QString text = toqstring(typed);

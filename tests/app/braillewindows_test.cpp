@@ -73,34 +73,34 @@ class BrailleWindowsTest : public ::testing::Test {
     if (!display->brlttyrunning()) {
       ASSERT_TRUE(display->startbrltty()) << display->logfile();
     }
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     std::error_code ec;
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat", ec);
     std::filesystem::copy_file(testsupport::bindir() + "/czech.zky", "czech.zky", ec);
     testsupport::writefile("czech.zbt", table);
-    executablepath = testsupport::workdir() + "/zelkra";
+    appstate.executablepath = testsupport::workdir() + "/zelkra";
     standins::holds = false;
-    realvoice = makesystemvoice;
-    makesystemvoice = [] { return std::make_unique<standins::voice>(); };
-    voice5.reset();
+    realvoice = speechstate.makesystemvoice;
+    speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
+    speechstate.voice5.reset();
     keyboardstate.reset();
     inputdialogstate.reset();
-    pendinginput.clear();
-    screencursor = tscrcursor();
+    consolestate.pendinginput.clear();
+    consolestate.screencursor = tscrcursor();
   }
   void TearDown() override {
     keys::settle();
     destroywindows();
     // The recording voice's posted start and end of speech reach it first.
     processmessages();
-    voice5.reset();
-    makesystemvoice = realvoice;
-    startedonce = false;
+    speechstate.voice5.reset();
+    speechstate.makesystemvoice = realvoice;
+    appstate.startedonce = false;
   }
   // Opens the windows with the system voice (the recording stand-in) and
   // the main window in front, and waits until the display shows it.
   void start(const std::string& settings = "") {
-    testsupport::writefile(settingsfile, "[Voice]\nSAPI5=1\n" + settings);
+    testsupport::writefile(settingsstate.settingsfile, "[Voice]\nSAPI5=1\n" + settings);
     createwindows();
     mainwindow->show();
     QApplication::setActiveWindow(mainwindow);
@@ -135,13 +135,13 @@ TEST_F(BrailleWindowsTest, TheMainWindowShowsTheCursorsLineAfterPrintAndAfterASc
   for (int i = 1; i <= 30; ++i) printtext("radek " + std::to_string(i), 0);
   printtext("posledni? ", 1);
   EXPECT_TRUE(shows("posledni?", 10)) << shown();
-  EXPECT_EQ(screencursor.getrow(), screenrows - 1);
-  EXPECT_EQ(screenlines[screenrows - 2].substr(0, 8), "radek 30");
+  EXPECT_EQ(consolestate.screencursor.getrow(), screenrows - 1);
+  EXPECT_EQ(consolestate.screenlines[screenrows - 2].substr(0, 8), "radek 30");
 }
 
 TEST_F(BrailleWindowsTest, ABetTypedOnTheDisplayGivesTheTextAndSpeechOfTheChords) {
   start("[keyboard]\nbraillekeys=1\n");
-  ASSERT_TRUE(braillekeys);
+  ASSERT_TRUE(settingsstate.braillekeys);
   // The bet "250", a Backspace, "0" again and Enter: on the keyboard's dot
   // keys first, then on the display's keys.
   struct result {
@@ -220,7 +220,7 @@ TEST_F(BrailleWindowsTest, TheInputDialogShowsItsLineAndARoutingKeyMovesItsCaret
 
 TEST_F(BrailleWindowsTest, TheReviewShowsTheReviewLineAndFollowsArrowsAndRoutingKeys) {
   start();
-  startedonce = true;
+  appstate.startedonce = true;
   printtext("prvni radek", 0);
   printtext("druhy radek", 0);
   strings said;
@@ -277,7 +277,7 @@ TEST_F(BrailleWindowsTest, TurnedOffTheDisplayIsLeftToBrltty) {
   waiting = true;
   QTimer::singleShot(300, [&waiting] { waiting = false; });
   waitwhile(waiting);
-  EXPECT_EQ(pendinginput, "");
+  EXPECT_EQ(consolestate.pendinginput, "");
 }
 
 TEST_F(BrailleWindowsTest, ABrlttyKilledMidGameHoldsNothingAndTheDisplayComesBack) {
@@ -319,9 +319,9 @@ TEST_F(BrailleWindowsTest, TheDisplaysKeysInTheMainWindowLeaveTheKeyboardsCodes)
       {"key_cursor_right", std::string(1, char(136))},
   };
   for (const Case& c : cases) {
-    pendinginput = "x";
+    consolestate.pendinginput = "x";
     display->send(c.command);
-    EXPECT_TRUE(waituntil([&] { return pendinginput != "x"; })) << c.command;
-    EXPECT_EQ(pendinginput, c.code) << c.command;
+    EXPECT_TRUE(waituntil([&] { return consolestate.pendinginput != "x"; })) << c.command;
+    EXPECT_EQ(consolestate.pendinginput, c.code) << c.command;
   }
 }

@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
       std::fflush(nullptr);
       std::_Exit(1);
     };
-  if (!child) testsupport::freshworkdir();
-  else settingsfile = testsupport::workfolder + "/zelkra.ini";
+  if (!child) testsupport::freshstart();
+  else settingsstate.settingsfile = testsupport::workfolder + "/zelkra.ini";
   int rc = RUN_ALL_TESTS();
   std::error_code ec;
   if (!child) std::filesystem::remove_all(root, ec);
