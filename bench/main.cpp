@@ -1,6 +1,5 @@
 // zelkra-bench: measures start-up, sound timing and speech latency in one
-// run and prints one table. Run it from the build's bin folder; name
-// sections (startup input typing sound speech game) to run only those.
+// run and prints one table. Run it from the build's bin folder.
 #include <sys/resource.h>
 #include <QCoreApplication>
 #include <algorithm>
@@ -9,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "bench.h"
 #include "platform/ui.h"
@@ -42,20 +40,35 @@ int main(int argc, char** argv) {
     if (::mkdtemp(run.data())) ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
   }
 
-  // Sections named on the command line run alone, in the table's order.
-  std::vector<std::string> only(argv + 1, argv + argc);
-  auto wanted = [&](const char* section) {
-    return only.empty() || std::find(only.begin(), only.end(), section) != only.end();
-  };
+  // --section NAME runs one section only.
+  const char* only = nullptr;
+  const char* const sections[] = {"startup", "input", "typing", "sound", "speech", "braille", "game"};
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: zelkra-bench [--section NAME]\nsections:");
+    for (const char* name : sections) std::printf(" %s", name);
+    std::printf("\nRun it from the build's bin folder.\n");
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[1], "--section") == 0) {
+    only = argv[2];
+    if (std::find_if(std::begin(sections), std::end(sections),
+                     [&](const char* name) { return std::strcmp(name, only) == 0; }) == std::end(sections)) {
+      std::fprintf(stderr, "zelkra-bench: no section %s (see --help)\n", only);
+      return 2;
+    }
+  }
+  auto wanted = [&](const char* name) { return only == nullptr || std::strcmp(only, name) == 0; };
+
   benchtable table;
   if (wanted("startup")) benchstartup(table);
   {
-    int qtargc = 1;
-    ZelkraApplication app(qtargc, argv);
+    int appargc = 1;
+    ZelkraApplication app(appargc, argv);
     if (wanted("input")) benchinput(table);
     if (wanted("typing")) benchtyping(table);
     if (wanted("sound")) benchsound(table);
     if (wanted("speech")) benchspeech(table);
+    if (wanted("braille")) benchbraille(table);
     if (wanted("game")) benchgame(table);
   }
 

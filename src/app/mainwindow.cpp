@@ -12,6 +12,7 @@
 #include "app/environmentdialog.h"
 #include "app/soundsdialog.h"
 #include "app/aboutbox.h"
+#include "app/braillewindows.h"
 #include "base/settings.h"
 #include "base/texts.h"
 #include "braille/brailletable.h"
@@ -213,6 +214,7 @@ void MainWindow::showscreen() {
   int column = std::min<int>(consolestate.screencursor.getcolumn(), caret.block().length() - 1);
   caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
   printmemo->setTextCursor(caret);
+  showbraillewindow();
 }
 
 void MainWindow::setrunningitems(bool enabled) {
@@ -386,6 +388,39 @@ void MainWindow::FormKeyUp(int key, Qt::KeyboardModifiers) {
   }
   if (key >= 32) consolestate.pendinginput = appstate.lastkeytext;
   appstate.lastkeytext.clear();
+}
+
+void MainWindow::displaykey(const braillekey& key) {
+  // A key from the display has no release to wait for: what the keyboard's
+  // key leaves at its release is left at once.
+  FormKeyDown(0, {});
+  switch (key.what) {
+    case braillekey::typed:
+    case braillekey::space:
+      consolestate.pendinginput = translatechord(dotpattern(std::uint8_t(key.dots), key.what == braillekey::space), brailletable.currentprefix);
+      break;
+    case braillekey::enter:
+      consolestate.pendinginput = std::string(1, char(13));
+      break;
+    case braillekey::backspace:
+      consolestate.pendinginput = std::string(1, char(8));
+      break;
+    case braillekey::escape:
+      consolestate.pendinginput = std::string(1, char(27));
+      break;
+    case braillekey::up:
+    case braillekey::down:
+    case braillekey::left:
+    case braillekey::right: {
+      const bool up = key.what == braillekey::up, down = key.what == braillekey::down;
+      consolestate.pendinginput = std::string(1, char(arrowcode(up, down, key.what == braillekey::left,
+                                                   key.what == braillekey::right, false, false)));
+      if ((up || down) && appstate.startedonce) showscreenreview();
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 // The mark and braillekeys change together and are saved at once, so that
