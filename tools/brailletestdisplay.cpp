@@ -202,6 +202,13 @@ std::vector<int> brailletestdisplay::braille() {
   return dots;
 }
 
+std::string brailletestdisplay::padded(const std::string& utf8, int cells) {
+  int characters = 0;
+  for (unsigned char c : utf8)
+    if ((c & 0xC0) != 0x80) ++characters;
+  return utf8 + std::string(std::size_t(std::max(cells - characters, 0)), ' ');
+}
+
 int brailletestdisplay::cursorcell(const std::vector<int>& dots) {
   for (std::size_t i = 0; i < dots.size(); ++i)
     if ((dots[i] & 0xC0) == 0xC0) return int(i);

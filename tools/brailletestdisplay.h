@@ -52,6 +52,9 @@ class brailletestdisplay {
   std::vector<int> braille();
   // The cell with dots 7 and 8 raised (BRLTTY's cursor), or -1.
   static int cursorcell(const std::vector<int>& dots);
+  // A text (UTF-8) as the display's Visual line shows it: padded with
+  // blanks to its cells.
+  static std::string padded(const std::string& utf8, int cells = 40);
 
   // Waits until the latest text and dots make want true, at most bound;
   // returns whether they did. Blocks the calling thread only.

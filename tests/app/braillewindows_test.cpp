@@ -36,13 +36,7 @@ namespace {
 
 constexpr int cells = 40;
 
-// The text as the display shows it (UTF-8): padded with blanks to its cells.
-std::string padded(const std::string& utf8) {
-  int characters = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++characters;
-  return utf8 + std::string(std::max(cells - characters, 0), ' ');
-}
+std::string padded(const std::string& utf8) { return brailletestdisplay::padded(utf8, cells); }
 
 // Digits follow the number sign until a space, as in Czech braille.
 const char* const table =

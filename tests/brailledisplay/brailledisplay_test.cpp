@@ -24,13 +24,7 @@ namespace {
 
 constexpr int cells = 40;
 
-// The text as the display shows it: padded with blanks to its cells.
-std::string padded(const std::string& utf8) {
-  int characters = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++characters;
-  return utf8 + std::string(std::max(cells - characters, 0), ' ');
-}
+std::string padded(const std::string& utf8) { return brailletestdisplay::padded(utf8, cells); }
 
 std::vector<braillekey> keys;
 std::size_t keyswanted = 0;
