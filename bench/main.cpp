@@ -19,6 +19,7 @@ std::string benchbindir() { return bindir; }
 int main(int argc, char** argv) {
   bindir = std::filesystem::absolute(argv[0]).parent_path().string();
   if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return benchstartupchild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--sound-server-child") == 0) return benchsoundserverchild(argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("ALSOFT_DRIVERS", "null", 0);
   if (!std::getenv("XDG_RUNTIME_DIR")) {

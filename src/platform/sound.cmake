@@ -4,5 +4,6 @@ add_library(zelkra_wavefile STATIC
 target_include_directories(zelkra_wavefile PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
 add_library(zelkra_platform_sound STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/sounddevice.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/sounddevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soundoutput.cpp)
 target_link_libraries(zelkra_platform_sound PUBLIC zelkra_platform_core zelkra_wavefile PkgConfig::OPENAL)

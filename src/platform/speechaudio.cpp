@@ -3,6 +3,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <chrono>
+#include <vector>
+
+#include "platform/sounddevice.h"
 
 speechaudiotimes speechaudiotimestamps;
 
@@ -24,9 +27,12 @@ speechaudio::~speechaudio() {
 
 bool speechaudio::ready() {
   ALCcontext* current = alcGetCurrentContext();
-  if (current != context) {
+  // A new context may come at the address of the one closed before it.
+  const unsigned long opened = sounddevice::openings();
+  if (current != context || opened != opening) {
     // A new device (or none): the old source went with its context.
     context = current;
+    opening = opened;
     source = 0;
     freebuffers.clear();
     queuedcounts.clear();
@@ -61,6 +67,20 @@ void speechaudio::reclaim() {
   }
 }
 
+void speechaudio::queue(const short* samples, int count, int rate_hz) {
+  ALuint b = 0;
+  if (!freebuffers.empty()) {
+    b = freebuffers.back();
+    freebuffers.pop_back();
+  } else {
+    alGenBuffers(1, &b);
+  }
+  alBufferData(b, AL_FORMAT_MONO16, samples, ALsizei(count * sizeof(short)), rate_hz);
+  alSourceQueueBuffers(source, 1, &b);
+  queuedcounts.push_back(count);
+  queuedsamples += count;
+}
+
 void speechaudio::write(const short* samples, int count, int rate_hz) {
   if (count <= 0) return;
   bool first = !running;
@@ -74,20 +94,17 @@ void speechaudio::write(const short* samples, int count, int rate_hz) {
     return;
   }
   reclaim();
-  ALuint b = 0;
-  if (!freebuffers.empty()) {
-    b = freebuffers.back();
-    freebuffers.pop_back();
-  } else {
-    alGenBuffers(1, &b);
+  if (first) {
+    // Speech right after a SOUND follows its tones, which may still be
+    // sounding ahead of the UI thread.
+    const int delay = int(sounddevice::startdelay_ms() * rate_hz / 1000);
+    if (delay > 0) queue(std::vector<short>(std::size_t(delay), 0).data(), delay, rate_hz);
   }
-  alBufferData(b, AL_FORMAT_MONO16, samples, ALsizei(count * sizeof(short)), rate_hz);
-  alSourceQueueBuffers(source, 1, &b);
-  queuedcounts.push_back(count);
-  queuedsamples += count;
+  queue(samples, count, rate_hz);
   ALint state = 0;
   alGetSourcei(source, AL_SOURCE_STATE, &state);
-  if (state != AL_PLAYING) alSourcePlay(source);
+  // Through the sound device, which wakes if it sleeps.
+  if (state != AL_PLAYING) sounddevice::playsource(source);
   if (first) speechaudiotimestamps.firstsample.store(speechclockns());
 }
 
@@ -95,7 +112,7 @@ void speechaudio::reset() {
   bool was = running;
   running = false;
   if (ready()) {
-    alSourceStop(source);
+    sounddevice::stopsource(source);
     reclaim();
   }
   if (was) speechaudiotimestamps.silenced.store(speechclockns());
