@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <time.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,15 +37,29 @@ std::vector<std::string> environment(const std::vector<std::string>& replace) {
   return env;
 }
 
-pid_t spawn(const std::vector<const char*>& argv, std::vector<std::string> env, posix_spawn_file_actions_t* files) {
+// Starts a program with stdin from /dev/null, stdout to out and stderr to err
+// (/dev/null for -1), which dies with this process even if it crashes, so
+// that nothing is left running behind a failed test.
+pid_t spawn(const std::vector<const char*>& argv, std::vector<std::string> env, int out, int err) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::vector<char*> args;
   for (const char* a : argv) args.push_back(const_cast<char*>(a));
   args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], files, nullptr, args.data(), envp.data()) != 0) return 0;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) return 0;
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    const int none = ::open("/dev/null", O_RDWR);
+    ::dup2(none, 0);
+    ::dup2(out, 1);
+    ::dup2(err >= 0 ? err : none, 2);
+    ::execvpe(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
   return pid;
 }
 
@@ -80,16 +94,13 @@ pid_t start(const std::string& folder) {
   ::chmod(folder.c_str(), 0700);
   const std::string socket = folder + "/pulse/native";
   const std::string log = folder + "/pulse.log";
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (out < 0) return 0;
   pid_t pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                      "--load=module-null-sink sink_name=cap rate=48000 channels=1",
                      "--load=module-native-protocol-unix auth-anonymous=1"},
-                    environment({"XDG_RUNTIME_DIR=" + folder, "HOME=" + folder + "/home"}), &files);
-  posix_spawn_file_actions_destroy(&files);
+                    environment({"XDG_RUNTIME_DIR=" + folder, "HOME=" + folder + "/home"}), out, out);
+  ::close(out);
   if (pid == 0) return 0;
   for (int i = 0; i < 1000 && !accepts(socket); ++i) {
     if (::waitpid(pid, nullptr, WNOHANG) == pid) return 0;
@@ -116,14 +127,9 @@ bool recorder::start() {
   }
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&files, pipefd[1], 1);
   pid_ = spawn({"parec", "-d", "cap.monitor", "--latency-msec=20", "--format=s16le", "--rate=48000",
                 "--channels=1", "--raw"},
-               environment({}), &files);
-  posix_spawn_file_actions_destroy(&files);
+               environment({}), pipefd[1], -1);
   ::close(pipefd[1]);
   if (pid_ == 0) {
     ::close(pipefd[0]);

@@ -366,15 +366,14 @@ std::int64_t nextevent(std::int64_t after) {
   return next;
 }
 
-// Renders the next block of the mixer, starting and stopping planned chords
-// at their exact samples.
-void renderblocklocked(std::vector<float>& block) {
-  block.resize(std::size_t(s.blockframes));
+// Renders the next block of the mixer into out, starting and stopping
+// planned chords at their exact samples.
+void renderblocklocked(float* out) {
   int done = 0;
   while (done < s.blockframes) {
     applydue(s.written);
     std::int64_t n = std::min<std::int64_t>(s.blockframes - done, nextevent(s.written) - s.written);
-    s.rendersamples(s.mixer, block.data() + done, ALCsizei(n));
+    s.rendersamples(s.mixer, out + done, ALCsizei(n));
     done += int(n);
     s.written += n;
   }
@@ -401,18 +400,25 @@ void dropqueuedlocked() {
   s.feeding = false;
 }
 
-// Keeps the output's queue full while something sounds.
-void feedlocked(bool busy, std::vector<float>& block) {
-  onoutput on(s.outcontext);
+// Keeps the output's queue full while something sounds. Called with guard
+// held; the calls on the output's source are made without it, since only
+// this thread touches that source and its buffers, and they can wait on the
+// output's own mixing: the UI and synthesis threads must not wait with them.
+void feed(std::unique_lock<inheritingmutex>& lock, bool busy, std::vector<float>& blocks) {
+  const ALuint source = s.outsource;
   ALint processed = 0, state = AL_STOPPED;
-  alGetSourcei(s.outsource, AL_BUFFERS_PROCESSED, &processed);
-  for (; processed > 0; --processed) {
-    ALuint b = 0;
-    alSourceUnqueueBuffers(s.outsource, 1, &b);
-    if (b) s.freebuffers.push_back(b);
-    --s.queued;
+  std::vector<ALuint> freed;
+  lock.unlock();
+  {
+    onoutput on(s.outcontext);
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    freed.resize(std::size_t(std::max(processed, 0)));
+    if (processed > 0) alSourceUnqueueBuffers(source, processed, freed.data());
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
   }
-  alGetSourcei(s.outsource, AL_SOURCE_STATE, &state);
+  lock.lock();
+  s.freebuffers.insert(s.freebuffers.end(), freed.begin(), freed.end());
+  s.queued -= int(freed.size());
   // Stopped while it was being kept full: it ran dry (one that drains once
   // nothing sounds stops as it should).
   if (state != AL_PLAYING && s.feeding && s.keptfull && busy) ++s.underruns;
@@ -420,26 +426,33 @@ void feedlocked(bool busy, std::vector<float>& block) {
   if (state != AL_PLAYING) s.feeding = false;
   if (busy) {
     const auto now = clock::now();
-    while (s.queued * s.blockframes < s.queuetarget && !s.freebuffers.empty()) {
+    const std::size_t frames = std::size_t(s.blockframes);
+    std::vector<ALuint> filled;
+    blocks.clear();
+    while ((s.queued + int(filled.size())) * s.blockframes < s.queuetarget && !s.freebuffers.empty()) {
       // Not past the end of the last chord while its caller may still plan
       // the next one to start there, as long as the output has enough.
       if (s.holdat >= 0 && s.written + s.blockframes > s.holdat && now < s.holduntil &&
-          s.queued * s.blockframes >= s.safety)
+          (s.queued + int(filled.size())) * s.blockframes >= s.safety)
         break;
-      alcSetThreadContext(s.mixercontext);
-      renderblocklocked(block);
-      alcSetThreadContext(s.outcontext);
-      ALuint b = s.freebuffers.back();
+      blocks.resize(blocks.size() + frames);
+      renderblocklocked(blocks.data() + blocks.size() - frames);
+      filled.push_back(s.freebuffers.back());
       s.freebuffers.pop_back();
-      alBufferData(b, AL_FORMAT_MONO_FLOAT32, block.data(), ALsizei(block.size() * sizeof(float)), s.rate_hz);
-      alSourceQueueBuffers(s.outsource, 1, &b);
-      ++s.queued;
-      if (s.tapping) s.tapped.insert(s.tapped.end(), block.begin(), block.end());
     }
-    if (state != AL_PLAYING) {
-      alSourcePlay(s.outsource);
-      state = AL_PLAYING;
+    if (s.tapping) s.tapped.insert(s.tapped.end(), blocks.begin(), blocks.end());
+    const int rate = s.rate_hz;
+    lock.unlock();
+    {
+      onoutput on(s.outcontext);
+      for (std::size_t i = 0; i < filled.size(); ++i)
+        alBufferData(filled[i], AL_FORMAT_MONO_FLOAT32, blocks.data() + i * frames, ALsizei(frames * sizeof(float)),
+                     rate);
+      if (!filled.empty()) alSourceQueueBuffers(source, ALsizei(filled.size()), filled.data());
+      if (state != AL_PLAYING) alSourcePlay(source);
     }
+    lock.lock();
+    s.queued += int(filled.size());
     s.feeding = true;
   }
   // Block by block: the sample offset would tell more, but asking for it can
@@ -462,7 +475,7 @@ void run() {
   priority.sched_priority = 1;
   pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
   alcSetThreadContext(s.mixercontext);
-  std::vector<float> block;
+  std::vector<float> blocks, paced(std::size_t(s.blockframes));
   std::unique_lock lock(guard);
   clock::time_point pacedat = clock::now();
   clock::time_point nextreconnect = clock::now();
@@ -509,7 +522,7 @@ void run() {
     if (s.out) {
       if (s.flush) dropqueuedlocked();
       s.flush = false;
-      feedlocked(busy, block);
+      feed(lock, busy, blocks);
       if (busy) {
         signal.wait_for(lock, std::chrono::milliseconds(1));
       } else if (!s.asleep && !s.feeding && now - s.lastsound > std::chrono::milliseconds(idlesleep_ms) && s.pause) {
@@ -525,7 +538,7 @@ void run() {
       if (busy) {
         if (pacedat < now - std::chrono::milliseconds(100)) pacedat = now;
         while (pacedat <= now) {
-          renderblocklocked(block);
+          renderblocklocked(paced.data());
           pacedat += durationof(s.blockframes);
         }
       } else {
