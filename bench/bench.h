@@ -14,7 +14,14 @@ using benchtable = std::vector<benchrow>;
 // Folder holding the built executable and its data files.
 std::string benchbindir();
 
+// CPU time this process has used, user and system, in seconds.
+double cpuseconds();
+// A share of a core as the table shows it, "0.079 % of a core".
+std::string percentofcore(double percent);
+
 void benchstartup(benchtable& table);
+void benchinput(benchtable& table);
+void benchtyping(benchtable& table);
 void benchsound(benchtable& table);
 void benchspeech(benchtable& table);
 

@@ -1,5 +1,6 @@
 // zelkra-bench: measures start-up, sound timing and speech latency in one
 // run and prints one table. Run it from the build's bin folder.
+#include <sys/resource.h>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,18 @@ std::string bindir;
 
 std::string benchbindir() { return bindir; }
 
+double cpuseconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+std::string percentofcore(double percent) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f %% of a core", percent);
+  return buf;
+}
+
 int main(int argc, char** argv) {
   bindir = std::filesystem::absolute(argv[0]).parent_path().string();
   if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return benchstartupchild(argc, argv);
@@ -31,6 +44,8 @@ int main(int argc, char** argv) {
   benchstartup(table);
   {
     ZelkraApplication app(argc, argv);
+    benchinput(table);
+    benchtyping(table);
     benchsound(table);
     benchspeech(table);
   }

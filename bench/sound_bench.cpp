@@ -6,12 +6,12 @@
 // through a private PulseAudio server, measured on a recording of its sink's
 // monitor. OpenAL chooses its outputs once per process, so the server run is
 // a child process of the benchmark that prints its rows for the parent.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,15 +21,15 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "bench.h"
 #include "braille/keynames.h"
-#include "console/sound.h"
+#include "sound/sound.h"
 #include "platform/sounddevice.h"
 #include "platform/speechaudio.h"
 #include "platform/ui.h"
 #include "soundserver.h"
-#include "speech/Unit4.h"
+#include "speech/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "toneanalysis.h"
@@ -50,12 +50,6 @@ std::string fmt(const char* f, double a, double b = 0, double c = 0, double d = 
   char buf[200];
   std::snprintf(buf, sizeof buf, f, a, b, c, d);
   return buf;
-}
-
-double cpuseconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 // Share of a core the process uses while it waits in the event loop, less
@@ -169,6 +163,12 @@ void programrows(benchtable& table, const std::string& where, const std::vector<
 
 double ms(std::int64_t ns) { return double(ns) / 1e6; }
 
+// When the mixer last played past the first samples of speech.
+std::atomic<std::int64_t> speechmixed{0};
+void recordspeechmoment(speechmoment moment, std::int64_t ns) {
+  if (moment == speechmoment::audible) speechmixed.store(ns);
+}
+
 void statrow(benchtable& table, const std::string& what, std::vector<double> v, const std::string& target,
              double limit) {
   if (v.empty()) {
@@ -191,7 +191,8 @@ void speechlatencyrows(benchtable& table, soundserver::recorder& recorder) {
     table.push_back({"sound server: key -> speech heard", "could not measure: espeak-ng is not available", "", false});
     return;
   }
-  if (Form4 == nullptr) new TForm4;
+  if (voicedialog == nullptr) new VoiceDialog;
+  setspeechtrace(recordspeechmoment);
   fillvoicelist();
   selectvoice();
   keynames[0] = {'a', "a"};
@@ -209,7 +210,7 @@ void speechlatencyrows(benchtable& table, soundserver::recorder& recorder) {
     stopspeech();
     speakkey("a");
     waitwhile(sapi4speaking);
-    const std::int64_t heardmix = speechaudiotimestamps.audible.load();
+    const std::int64_t heardmix = speechmixed.load();
     pause_ms(300);  // until the echo has reached the recording
     const auto x = recorder.samples();
     // The sample heard at t0 is placed at most a sink block late: look from a little before.
@@ -260,7 +261,7 @@ void latencyrows(benchtable& table) {
 void idlerow(benchtable& table, const std::string& where, soundserver::recorder* recorder = nullptr) {
   for (int i = 0; i < 60 && !sounddevice::sleeping(); ++i) pause_ms(50);
   const double percent = idlecpu_percent(3000, recorder);
-  table.push_back({where + ": open idle device (asleep), CPU over 3 s", fmt("%.3f %% of a core", percent), "<= 0.2 %",
+  table.push_back({where + ": open idle device (asleep), CPU over 3 s", percentofcore(percent), "<= 0.2 %",
                    sounddevice::sleeping() && percent <= 0.2});
 }
 
@@ -314,7 +315,7 @@ void benchsound(benchtable& table) {
     sounddevice::tap(false);
     idlerow(table, "null device");
     sounddevice::hold();
-    table.push_back({"null device: open idle device held awake, CPU over 3 s", fmt("%.3f %% of a core", idlecpu_percent(3000)),
+    table.push_back({"null device: open idle device held awake, CPU over 3 s", percentofcore(idlecpu_percent(3000)),
                      "", true});
     sounddevice::release();
   } catch (const std::exception& e) {

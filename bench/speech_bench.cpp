@@ -5,18 +5,19 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "bench.h"
 #include "braille/keynames.h"
-#include "console/sound.h"
+#include "sound/sound.h"
 #include "platform/speechaudio.h"
 #include "platform/ui.h"
-#include "speech/Unit4.h"
+#include "speech/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "speechservice.h"
@@ -30,6 +31,21 @@ const char* longsentence =
     "Toto je dlouha veta, kterou by hlas cetl nekolik sekund, kdyby ji nikdo neprerusil klavesou.";
 
 double ms(std::int64_t ns) { return double(ns) / 1e6; }
+
+// The latest time of each moment of speech playback, from the speech layer's trace.
+struct {
+  std::atomic<std::int64_t> firstsample{0};
+  std::atomic<std::int64_t> audible{0};
+  std::atomic<std::int64_t> silenced{0};
+} speechtimes;
+
+void recordspeechmoment(speechmoment moment, std::int64_t ns) {
+  switch (moment) {
+    case speechmoment::firstsample: speechtimes.firstsample.store(ns); break;
+    case speechmoment::audible: speechtimes.audible.store(ns); break;
+    case speechmoment::silenced: speechtimes.silenced.store(ns); break;
+  }
+}
 
 struct stats {
   std::vector<double> v;
@@ -80,20 +96,20 @@ void benchvoiceengine(benchtable& table) {
     auto t0 = speechclockns();
     stopspeech();
     speakkey("a");
-    auto f = speechaudiotimestamps.firstsample.load();
+    auto f = speechtimes.firstsample.load();
     if (f > t0) first.v.push_back(ms(f - t0));
-    auto h = speechaudiotimestamps.audible.load();
+    auto h = speechtimes.audible.load();
     if (h > t0) heard.v.push_back(ms(h - t0));
   }
   for (int i = 0; i < rounds; ++i) {
     auto start = speechclockns();
     speaknowait(longsentence);
-    if (!pumpuntil([&] { return speechaudiotimestamps.audible.load() > start && sapi4speaking; }))
+    if (!pumpuntil([&] { return speechtimes.audible.load() > start && sapi4speaking; }))
       continue;
     auto t0 = speechclockns();
     stopspeech();
-    if (pumpuntil([&] { return speechaudiotimestamps.silenced.load() > t0; }))
-      silence.v.push_back(ms(speechaudiotimestamps.silenced.load() - t0));
+    if (pumpuntil([&] { return speechtimes.silenced.load() > t0; }))
+      silence.v.push_back(ms(speechtimes.silenced.load() - t0));
     waitwhile(sapi4speaking);
   }
   row(table, "voice engine: key -> first sample to device", first, 2);
@@ -150,8 +166,9 @@ void benchspeech(benchtable& table) {
     } catch (const std::exception&) {
     }
   }
+  setspeechtrace(recordspeechmoment);
   systemvoiceautospawn = false;  // the system voice runs on a private service below
-  if (Form4 == nullptr) new TForm4;
+  if (voicedialog == nullptr) new VoiceDialog;
   keynames[0] = {'a', "a"};
   benchvoiceengine(table);
   benchsystemvoice(table);

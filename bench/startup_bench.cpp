@@ -12,9 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/Unit1.h"
+#include "app/mainwindow.h"
 #include "app/entry.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "bench.h"
 #include "platform/ui.h"
 
@@ -40,8 +40,8 @@ int benchstartupchild(int argc, char** argv) {
   executablepath = (std::filesystem::path(benchbindir()) / "zelkra").string();
   settingsfile = "zelkra.ini";  // in the child's own temporary folder
   createwindows();
-  Form1->show();
-  while (!Form1->windowHandle() || !Form1->windowHandle()->isExposed()) processmessages();
+  mainwindow->show();
+  while (!mainwindow->windowHandle() || !mainwindow->windowHandle()->isExposed()) processmessages();
   processmessages();
   long long shown = nowns();
   rusage ru{};
@@ -59,8 +59,9 @@ void benchstartup(benchtable& table) {
   fs::path dir = fs::temp_directory_path() / ("zelkra-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::error_code ec;
-  fs::copy_file(fs::path(benchbindir()) / "sounds.dat", dir / "sounds.dat",
-                fs::copy_options::overwrite_existing, ec);
+  for (const char* file : {"sounds.dat", "czech.zbt", "czech.zky", "english.zky", "slovak.zky"})
+    fs::copy_file(fs::path(benchbindir()) / file, dir / file, fs::copy_options::overwrite_existing,
+                  ec);
   std::string self = (fs::path(benchbindir()) / "zelkra-bench").string();
   std::string result = (dir / "result").string();
   std::vector<double> ms;

@@ -11,7 +11,8 @@ packages=(
   libespeak-ng-dev espeak-ng-data
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
   pulseaudio pulseaudio-utils
-  xvfb xauth
+  libbrlapi-dev brltty
+  xvfb xauth xdotool dbus-x11 at-spi2-core python3-pyatspi
 )
 
 missing=()

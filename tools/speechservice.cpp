@@ -29,10 +29,15 @@ pid_t startprivatespeechservice(const std::string& folder, const std::string& ho
   const std::string log = folder + "/speechd.log";
   const char* argv[] = {"speech-dispatcher", "-s", "-t", "0", "-c", "unix_socket", "-S",
                         socket.c_str(), "-C", folder.c_str(), nullptr};
-  // Our environment with HOME pointing at home.
-  std::vector<std::string> env{"HOME=" + home};
+  // Our environment with HOME pointing at home, and a runtime folder of its
+  // own: the service refuses to start beside one that shares its pid file.
+  const std::string runtime = folder + "/run";
+  fs::create_directories(runtime, ec);
+  fs::permissions(runtime, fs::perms::owner_all, ec);
+  std::vector<std::string> env{"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime};
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "HOME=", 5) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+      env.emplace_back(*e);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -1,39 +1,39 @@
 #include "app/entry.h"
 
-#include "app/Unit1.h"
-#include "app/Unit3.h"
-#include "app/Unit5.h"
-#include "app/Unit7.h"
-#include "app/settings.h"
-#include "braille/Unit2.h"
+#include "app/mainwindow.h"
+#include "app/environmentdialog.h"
+#include "app/soundsdialog.h"
+#include "app/aboutbox.h"
+#include "base/settings.h"
+#include "braille/inputdialog.h"
 #include "platform/ui.h"
-#include "review/Unit6.h"
-#include "speech/Unit4.h"
+#include "review/reviewwindow.h"
+#include "speech/voicedialog.h"
 
 void createwindows() {
-  new TForm1;
-  new TForm2;
-  new TForm3;
-  new TForm4;
-  new TForm5;
-  new TForm6;
-  new TAboutbox;
+  new MainWindow;
+  new InputDialog;
+  new EnvironmentDialog;
+  new VoiceDialog;
+  new SoundsDialog;
+  new ReviewWindow;
+  new AboutBox;
 }
 
 void destroywindows() {
-  delete Aboutbox;
-  delete Form6;
-  delete Form5;
-  delete Form4;
-  delete Form3;
-  delete Form2;
-  delete Form1;
-  Aboutbox = nullptr;
-  Form6 = nullptr;
-  Form5 = nullptr;
-  Form4 = nullptr;
-  Form3 = nullptr;
-  Form2 = nullptr;
+  delete aboutbox;
+  delete reviewwindow;
+  delete soundsdialog;
+  delete voicedialog;
+  delete environmentdialog;
+  delete inputdialog;
+  delete mainwindow;
+  aboutbox = nullptr;
+  reviewwindow = nullptr;
+  soundsdialog = nullptr;
+  voicedialog = nullptr;
+  environmentdialog = nullptr;
+  inputdialog = nullptr;
 }
 
 int zelkramain(int argc, char** argv) {
@@ -41,6 +41,6 @@ int zelkramain(int argc, char** argv) {
   executablepath = QCoreApplication::applicationFilePath().toStdString();
   settingsfile = settingsfilefor(executablepath);
   createwindows();
-  Form1->show();
+  mainwindow->show();
   return app.exec();
 }

@@ -15,6 +15,7 @@
 std::array<std::uint8_t, ramsize> ramimage{};
 double lastrnd = 0;
 std::uint32_t rndseed = 0;
+rndstate rndsource;
 
 namespace {
 
@@ -39,6 +40,10 @@ double rnd(double x) {
 }
 
 void randomize() {
+  if (rndsource.clock) {
+    rndseed = rndsource.clock();
+    return;
+  }
   auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   rndseed = static_cast<std::uint32_t>(ticks);
 }
@@ -75,7 +80,16 @@ void loadramimage() {
 }
 
 void saveramimage() {
+  const std::string message = std::string("Unable to write to ") + ramfile;
+  // The atomic replace needs only the folder to be writable, so on its own it
+  // would silently replace a ram.dat that its user may not write. Opening the
+  // file for writing, without truncating it, asks the system first.
+  int fd = ::open(ramfile, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0)
+    ::close(fd);
+  else if (errno != ENOENT)
+    throw std::runtime_error(message);
   replacefileatomically(ramfile,
                         std::string_view(reinterpret_cast<const char*>(ramimage.data()), ramsize),
-                        std::string("Unable to write to ") + ramfile);
+                        message);
 }

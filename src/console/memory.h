@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 
 inline constexpr std::size_t ramsize = 65536;
 extern std::array<std::uint8_t, ramsize> ramimage;
@@ -12,6 +13,14 @@ extern double lastrnd;
 // The generator's state; 0 when the application starts.
 extern std::uint32_t rndseed;
 
+// Where reseeding takes its seed from. The notetaker read a free-running
+// clock; a test sets its own source to fix the deck.
+struct rndstate {
+  std::function<std::uint32_t()> clock;  // empty: the monotonic clock
+  void reset() { *this = {}; }
+};
+extern rndstate rndsource;
+
 double rnd(double x);
 void randomize();
 std::uint8_t peek(double x);
@@ -20,5 +29,6 @@ std::uint8_t peek(double x);
 // it is, a short one fills the start, a long one its first 65536 bytes; an
 // unreadable one throws.
 void loadramimage();
-// Replaces ram.dat atomically with the 65536 bytes; throws on failure.
+// Replaces ram.dat atomically with the 65536 bytes; throws on failure, also
+// for a ram.dat its user may not write, which is then kept as it was.
 void saveramimage();

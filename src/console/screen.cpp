@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "console/sound.h"
+#include "sound/sound.h"
 #include "platform/cp1250.h"
 #include "platform/ui.h"
 #include "speech/speechfront.h"
@@ -37,13 +37,13 @@ void newline(std::size_t& r, std::size_t& c) {
   if (r > screenrows - 1) scroll(r);
 }
 
-char separator() {
+}  // namespace
+
+char numberseparator() {
   if (decimalseparator) return decimalseparator;
   std::string s = fromqstring(QLocale::system().decimalPoint());
   return s.size() == 1 ? s[0] : '.';
 }
-
-}  // namespace
 
 void clearscreen() {
   for (auto& line : screenlines) line.clear();
@@ -140,7 +140,7 @@ std::string formatnumber(double x) {
     if (*p >= '0' && *p <= '9') digits += *p;
   int exponent = std::atoi(p + 1);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const char sep = separator();
+  const char sep = numberseparator();
   std::string out = x < 0 ? "-" : "";
   if (exponent >= -4 && exponent < 15) {
     if (exponent >= 0) {

@@ -35,6 +35,9 @@ extern std::function<void()> screenchanged;
 
 // The decimal separator of numbers; 0 takes the user's locale.
 extern char decimalseparator;
+// The separator in force: decimalseparator, else the locale's (a point where
+// the locale's is not one character). PRINT writes it and INPUT reads it.
+char numberseparator();
 
 // Makes the 24 lines empty (start-up).
 void clearscreen();

@@ -3,3 +3,10 @@
 
 // Runs the game once, to one of its farewells.
 void rungame();
+
+// The evaluation of a deal: the first of the ten outcome rows whose test
+// holds, 1 to 10 (0 if none would, which the game's hands never give).
+// 1, 3, 6, 7: the computer wins the bet; 2, 4, 5, 8: the player does;
+// 9, 10: both lose it. A distance is how far a total stands from 21.
+int dealoutcome(double computerdistance, double playerdistance, double computerpoints, double playerpoints,
+                double computercards, double playercards);

@@ -42,6 +42,8 @@ std::map<std::string, wave*, std::less<>> wavesbyname;
 
 std::string configpath;
 std::atomic<unsigned long> opened{0};
+// The default device's context, for the calls other threads make.
+std::atomic<ALCcontext*> timelinecontext{nullptr};
 
 // A setting is the user's when an OpenAL configuration file of theirs (or
 // the system's) sets it in its general section.
@@ -184,6 +186,7 @@ void open() {
   forgetconfig();
   loopback = false;
   ++opened;
+  timelinecontext.store(context);
 }
 
 void openloopback(int rate_hz) {
@@ -221,6 +224,7 @@ bool isloopback() { return context && loopback; }
 
 void close() {
   wavebank::clear();
+  timelinecontext.store(nullptr);
   soundoutput::stop();
   if (context) {
     alcMakeContextCurrent(nullptr);
@@ -261,23 +265,28 @@ bool timeline() { return ontimeline(); }
 
 bool connected() { return ontimeline() ? soundoutput::connected() : context != nullptr; }
 
+// These come from the synthesis thread: the context is checked through the
+// atomic copy, not the UI thread's variables.
+bool ontimelinehere() {
+  ALCcontext* c = timelinecontext.load();
+  return c && alcGetCurrentContext() == c;
+}
+
 void playsource(unsigned int source) {
-  if (ontimeline() && alcGetCurrentContext() == context)
+  if (ontimelinehere())
     soundoutput::playsource(source);
   else
     alSourcePlay(source);
 }
 
 void stopsource(unsigned int source) {
-  if (ontimeline() && alcGetCurrentContext() == context)
+  if (ontimelinehere())
     soundoutput::stopsource(source);
   else
     alSourceStop(source);
 }
 
-double startdelay_ms() {
-  return ontimeline() && alcGetCurrentContext() == context ? soundoutput::startdelay_ms() : 0;
-}
+double startdelay_ms() { return ontimelinehere() ? soundoutput::startdelay_ms() : 0; }
 
 void tap(bool on) {
   if (ontimeline()) soundoutput::tap(on);

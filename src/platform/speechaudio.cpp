@@ -2,12 +2,23 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <atomic>
 #include <chrono>
 #include <vector>
 
 #include "platform/sounddevice.h"
 
-speechaudiotimes speechaudiotimestamps;
+namespace {
+
+std::atomic<speechtracehook> tracehook{nullptr};
+
+void trace(speechmoment moment) {
+  if (speechtracehook hook = tracehook.load(std::memory_order_acquire)) hook(moment, speechclockns());
+}
+
+}  // namespace
+
+void setspeechtrace(speechtracehook hook) { tracehook.store(hook, std::memory_order_release); }
 
 std::int64_t speechclockns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -85,12 +96,9 @@ void speechaudio::write(const short* samples, int count, int rate_hz) {
   if (count <= 0) return;
   bool first = !running;
   running = true;
-  if (first) {
-    heard = false;
-    speechaudiotimestamps.audible.store(0);
-  }
+  if (first) heard = false;
   if (!ready()) {
-    if (first) speechaudiotimestamps.firstsample.store(speechclockns());
+    if (first) trace(speechmoment::firstsample);
     return;
   }
   reclaim();
@@ -105,7 +113,7 @@ void speechaudio::write(const short* samples, int count, int rate_hz) {
   alGetSourcei(source, AL_SOURCE_STATE, &state);
   // Through the sound device, which wakes if it sleeps.
   if (state != AL_PLAYING) sounddevice::playsource(source);
-  if (first) speechaudiotimestamps.firstsample.store(speechclockns());
+  if (first) trace(speechmoment::firstsample);
 }
 
 void speechaudio::reset() {
@@ -115,7 +123,7 @@ void speechaudio::reset() {
     sounddevice::stopsource(source);
     reclaim();
   }
-  if (was) speechaudiotimestamps.silenced.store(speechclockns());
+  if (was) trace(speechmoment::silenced);
 }
 
 bool speechaudio::drained() {
@@ -150,6 +158,6 @@ bool speechaudio::audible() {
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
     heard = offset > 0 || processed > 0;
   }
-  if (heard) speechaudiotimestamps.audible.store(speechclockns());
+  if (heard) trace(speechmoment::audible);
   return heard;
 }

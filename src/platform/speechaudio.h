@@ -2,7 +2,6 @@
 // device (the OpenAL context current in the process). Only the synthesis
 // thread calls these; OpenAL Soft is thread-safe.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -42,12 +41,12 @@ class speechaudio {
   bool heard = false;
 };
 
-// Steady-clock times (ns) for the benchmark: the first samples of a run
-// handed to the device, playback first seen past them, audio stopped by a reset.
-struct speechaudiotimes {
-  std::atomic<std::int64_t> firstsample{0};
-  std::atomic<std::int64_t> audible{0};
-  std::atomic<std::int64_t> silenced{0};
-};
-extern speechaudiotimes speechaudiotimestamps;
+// Moments of speech playback that the benchmark measures: the first samples
+// of a run handed to the device, playback first seen past them, audio
+// stopped by a reset.
+enum class speechmoment { firstsample, audible, silenced };
+// Called on the synthesis thread at each moment with speechclockns() of that
+// moment; must return quickly. None is installed in the application.
+using speechtracehook = void (*)(speechmoment moment, std::int64_t ns);
+void setspeechtrace(speechtracehook hook);
 std::int64_t speechclockns();

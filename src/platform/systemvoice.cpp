@@ -9,8 +9,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -39,24 +38,18 @@ steady::duration speakingbound(std::size_t bytes) {
 }
 
 systemvoice* uivoice = nullptr;  // UI thread only
+std::atomic<speechservicetracehook> servicetrace{nullptr};
 
 void postevent(bool start) {
-  if (QCoreApplication::instance() == nullptr) return;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [start] {
-        if (uivoice == nullptr) return;
-        auto& handler = start ? uivoice->startstream : uivoice->endstream;
-        if (handler) handler();
-      },
-      Qt::QueuedConnection);
+  posttoui([start] {
+    if (uivoice == nullptr) return;
+    auto& handler = start ? uivoice->startstream : uivoice->endstream;
+    if (handler) handler();
+  });
 }
 
 void postfailure(const std::string& reason) {
-  if (QCoreApplication::instance() == nullptr) return;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [reason] { reportexception(std::runtime_error(reason)); },
-      Qt::QueuedConnection);
+  posttoui([reason] { reportexception(std::runtime_error(reason)); });
 }
 
 struct command {
@@ -102,6 +95,17 @@ class dispatcher {
   }
 
   std::uint64_t newserial() { return ++serials; }
+
+  // Gives up the connection, if any, quietly, and opens a new one.
+  void reconnect() {
+    {
+      std::lock_guard lock(m);
+      if (workeralive || conn != nullptr) fail("", true);
+    }
+    command c;
+    c.quiet = true;
+    post(c);
+  }
 
   // An utterance that never reaches the service.
   void endnow() {
@@ -193,6 +197,11 @@ class dispatcher {
   }
 
   static void onevent(size_t msgid, size_t, SPDNotificationType type) {
+    if (speechservicetracehook trace = servicetrace.load(std::memory_order_acquire)) {
+      if (type == SPD_EVENT_BEGIN) trace(speechserviceevent::begun);
+      if (type == SPD_EVENT_END) trace(speechserviceevent::ended);
+      if (type == SPD_EVENT_CANCEL) trace(speechserviceevent::cancelled);
+    }
     dispatcher& d = instance();
     std::lock_guard lock(d.m);
     auto id = d.ids.find(int(msgid));
@@ -373,26 +382,22 @@ class speechdispatchervoice final : public systemvoice {
   ~speechdispatchervoice() override {
     if (uivoice == this) uivoice = nullptr;
   }
-  void connect() override {
-    command c;
-    c.quiet = true;
-    dispatcher::instance().post(c);
-  }
-  void speak(const std::string& text, int flags) override {
+  void connect() override { dispatcher::instance().reconnect(); }
+  void speak(const std::string& text, speakoptions options) override {
     dispatcher& d = dispatcher::instance();
-    if (flags & svsfpurgebeforespeak) {
+    if (options.purge) {
       d.dropqueued();
       command c;
       c.what = command::cancel;
       d.post(c);
     }
     if (text.empty()) {
-      if (!(flags & svsfpurgebeforespeak)) d.endnow();
+      if (!options.purge) d.endnow();
       return;
     }
     command c;
     c.what = command::say;
-    c.ssml = (flags & svsfisxml) != 0;
+    c.ssml = options.ssml;
     c.utf8 = cp1250toutf8(text);
     if (c.ssml) c.utf8 = "<speak>" + c.utf8 + "</speak>";
     c.serial = d.newserial();
@@ -401,6 +406,8 @@ class speechdispatchervoice final : public systemvoice {
 };
 
 }  // namespace
+
+void setspeechservicetrace(speechservicetracehook hook) { servicetrace.store(hook, std::memory_order_release); }
 
 std::unique_ptr<systemvoice> createspeechdispatchervoice() {
   return std::make_unique<speechdispatchervoice>();

@@ -6,21 +6,27 @@
 #include <memory>
 #include <string>
 
-// Flags of speak.
-inline constexpr int svsflagsasync = 1;
-inline constexpr int svsfpurgebeforespeak = 2;
-inline constexpr int svsfisxml = 8;
+// How speak treats its text.
+struct speakoptions {
+  // Everything queued or speaking is dropped first; an empty text then says
+  // nothing more.
+  bool purge = false;
+  // The text is SSML mark-up (a key's name), without its <speak> element.
+  bool ssml = false;
+};
 
 class systemvoice {
  public:
   virtual ~systemvoice() = default;
   // Connects in the background and returns at once; a failure here is kept
   // quiet and the connection is tried again when there is something to say.
+  // A connection made before is given up first (what it was saying ends),
+  // so the service now named by the environment is the one spoken to.
   virtual void connect() = 0;
-  // Windows-1250 text, SSML with svsfisxml. With svsfpurgebeforespeak
-  // everything queued or speaking is dropped first; an empty text then says
-  // nothing more.
-  virtual void speak(const std::string& text, int flags) = 0;
+  // Queues Windows-1250 text behind what is being spoken and returns at
+  // once. An empty text (without purge) is an utterance that starts and ends
+  // at once.
+  virtual void speak(const std::string& text, speakoptions options = {}) = 0;
 
   // Called on the UI thread.
   std::function<void()> startstream;
@@ -36,3 +42,11 @@ std::unique_ptr<systemvoice> createspeechdispatchervoice();
 // Whether the client library may start the service when there is something
 // to say (never at start-up's connection; tests run their own service).
 extern bool systemvoiceautospawn;
+
+// What the speech service itself reports of each message, for the tests and
+// the benchmark (the voice's own start and end also come for messages that
+// never reached the service). Called on the client library's thread; must
+// return quickly. None is installed in the application.
+enum class speechserviceevent { begun, ended, cancelled };
+using speechservicetracehook = void (*)(speechserviceevent event);
+void setspeechservicetrace(speechservicetracehook hook);

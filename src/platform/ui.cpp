@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -12,12 +13,34 @@
 
 std::function<void(const std::string&)> messageboxhook;
 std::function<void()> endhook;
+uistate ui;
 
 void processmessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void waitwhile(const bool& flag) {
   processmessages();
-  while (flag) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (flag && !ui.quitting) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void posttoui(std::function<void()> f) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+void waitfornextevent() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
+bool applicationquitting() {
+  if (ui.quitting || !QCoreApplication::instance() || QCoreApplication::closingDown()) return true;
+  // QCoreApplication::exit and quit mark the thread's event loops to end, and
+  // from then on a new loop refuses to start; Qt offers no other way to ask.
+  QEventLoop probe;
+  QTimer::singleShot(0, &probe, &QEventLoop::quit);
+  if (probe.exec() < 0) return true;
+  // Ending the probe woke the event dispatcher; take that wake-up here, or
+  // the caller's next sleep would end at once.
+  processmessages();
+  return false;
 }
 
 void sleepms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -42,6 +65,12 @@ void endatonce() {
 ZelkraApplication::ZelkraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void reportexception(const std::exception& e) { showmessage(e.what()); }
+
+bool ZelkraApplication::event(QEvent* e) {
+  // Every way of quitting reaches the application object as this event.
+  if (e->type() == QEvent::Quit) ui.quitting = true;
+  return QApplication::event(e);
+}
 
 bool ZelkraApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -9,9 +9,33 @@
 void processmessages();
 
 // Processes messages at least once, then sleeps in the event loop until flag
-// is false. Whatever clears the flag must run on the UI thread (a handler, a
-// timer, an event posted by a worker), so that it also wakes this loop.
+// is false or the application is quitting. Whatever clears the flag must run
+// on the UI thread (a handler, a timer, an event posted by a worker), so that
+// it also wakes this loop.
 void waitwhile(const bool& flag);
+
+// Sleeps in the event loop until the next event arrives, handles it, returns.
+void waitfornextevent();
+
+// True once the application has been told to quit (or has none): a loop of
+// waits would otherwise go on with an event loop that no longer delivers.
+// Handles the waiting window messages while it finds out.
+bool applicationquitting();
+
+// The toolkit layer's state.
+struct uistate {
+  // The application has been asked to quit: the waits end, so that nested
+  // loops unwind to the one that quits instead of sleeping on.
+  bool quitting = false;
+  void reset() { *this = uistate{}; }
+};
+extern uistate ui;
+
+// Runs f on the UI thread, queued behind the events already waiting there;
+// a wait sleeping in the event loop wakes for it. This is how the worker
+// threads of the platform layers reach the application. Callable from any
+// thread; does nothing without an application object.
+void posttoui(std::function<void()> f);
 
 // A plain sleep: window messages are not handled meanwhile.
 void sleepms(int ms);
@@ -33,6 +57,9 @@ class ZelkraApplication : public QApplication {
  public:
   ZelkraApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+
+ protected:
+  bool event(QEvent* e) override;
 };
 
 // Shows e's text the way an exception reaching the event loop is shown.

@@ -5,8 +5,6 @@
 
 #include <espeak-ng/speak_lib.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -20,6 +18,7 @@
 
 #include "platform/cp1250.h"
 #include "platform/speechaudio.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -43,17 +42,14 @@ struct notifytarget {
 };
 
 void notify(const std::shared_ptr<notifytarget>& target, bool start) {
-  if (!target || QCoreApplication::instance() == nullptr) return;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [target, start] {
-        if (target->sink == nullptr) return;
-        if (start)
-          target->sink->audiostart();
-        else
-          target->sink->audiostop();
-      },
-      Qt::QueuedConnection);
+  if (!target) return;
+  posttoui([target, start] {
+    if (target->sink == nullptr) return;
+    if (start)
+      target->sink->audiostart();
+    else
+      target->sink->audiostop();
+  });
 }
 
 struct job {
@@ -82,7 +78,17 @@ class synththread {
              const std::shared_ptr<notifytarget>& owner) {
     std::lock_guard lock(m);
     if (!runactive) {
-      // The run starts with the text, so a wait that follows sees it begin.
+      // "Audio started" is told here, when the text is queued, not when the
+      // first sample plays. The wait for speech processes the window
+      // messages once and then returns at once unless the start has been
+      // told by then; synthesis and the sound device take some milliseconds
+      // to the first sample, so a start told then would let nearly every
+      // wait return at once, with its text still to be spoken, and the
+      // program would run ahead of its speech. Posted now, the start is
+      // among the messages that the wait's first round handles. The price:
+      // from here to the first sample, speech counts as playing, so a key
+      // pressed in that moment resets it (which only drops the text).
+      // The benchmark measures the first sample itself (speechaudio's trace).
       runactive = true;
       runowner = owner;
       notify(owner, true);

@@ -27,6 +27,8 @@ class voiceattributes {
 };
 
 // Told, on the UI thread, when audio output begins and when it has ended.
+// The espeak-ng engine tells the beginning already when text is queued on a
+// silent engine, ahead of the first sample (why: beside the code).
 class voicenotifysink {
  public:
   virtual ~voicenotifysink() = default;

@@ -1,18 +1,11 @@
 #include "speech/engines.h"
 
-#include <QLabel>
-#include <QListWidget>
-#include <QSignalBlocker>
-#include <QSlider>
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
 
-#include "app/settings.h"
-#include "console/sound.h"
-#include "platform/cp1250.h"
-#include "platform/profile.h"
-#include "speech/Unit4.h"
+#include "base/settings.h"
+#include "sound/sound.h"
 #include "speech/speechfront.h"
 
 std::function<std::unique_ptr<voiceenumerator>()> makevoiceenumerator = createespeakvoices;
@@ -51,98 +44,95 @@ void connectsystemvoice() {
   voice5->connect();
 }
 
-void fillvoicelist() {
-  if (Form4 == nullptr) return;
-  QListWidget* list = Form4->voicelist;
-  {
-    QSignalBlocker quiet(list);
-    list->clear();
-  }
-  if (!modeenumerator) return;
-  for (const voicemode& mode : modeenumerator->modes()) {
-    QSignalBlocker quiet(list);
-    list->addItem(toqstring(mode.name));
-  }
-  if (list->count() == 0) return;
-  int preselected = 0;
-  const auto jakub = QStringLiteral("Jakub");
-  for (int i = 0; i < list->count(); ++i) {
-    if (list->item(i)->text() == jakub) {
-      preselected = i;
-      break;
-    }
-  }
-  {
-    QSignalBlocker quiet(list);
-    list->setCurrentRow(preselected);
-  }
-  recordmode();
+std::vector<std::string> voicenames() {
+  std::vector<std::string> names;
+  if (!modeenumerator) return names;
+  for (const voicemode& mode : modeenumerator->modes()) names.push_back(mode.name);
+  return names;
 }
 
-void recordmode() {
-  if (!modeenumerator || Form4 == nullptr) return;
-  QListWidget* list = Form4->voicelist;
-  int row = list->currentRow();
-  if (row < 0) return;
-  bool active = Form4->isActiveWindow();
-  if (active && ttsengine) ttsengine->audioreset();
+int preselectedvoice(const std::vector<std::string>& names) {
+  if (names.empty()) return -1;
+  auto jakub = std::find(names.begin(), names.end(), "Jakub");
+  return jakub == names.end() ? 0 : int(jakub - names.begin());
+}
+
+void recordvoice(int index) {
+  if (!modeenumerator || index < 0) return;
   std::vector<voicemode> modes = modeenumerator->modes();
-  if (std::size_t(row) < modes.size()) selectedmode = modes[std::size_t(row)];
-  if (active) speakwait(fromqstring(list->item(row)->text()));
+  if (std::size_t(index) < modes.size()) selectedmode = modes[std::size_t(index)];
 }
 
 namespace {
 
+// The three attributes through one interface: pitch is a 16-bit value, the
+// others 32-bit.
+attribresult getattribute(voiceattributes& a, voiceattribute which, std::uint32_t& value) {
+  switch (which) {
+    case voiceattribute::speed:
+      return a.speedget(value);
+    case voiceattribute::pitch: {
+      std::uint16_t pitch = 0;
+      attribresult r = a.pitchget(pitch);
+      value = pitch;
+      return r;
+    }
+    case voiceattribute::volume:
+      return a.volumeget(value);
+  }
+  return attribresult::notimplemented;
+}
+
+attribresult setattribute(voiceattributes& a, voiceattribute which, std::uint32_t value) {
+  switch (which) {
+    case voiceattribute::speed:
+      return a.speedset(value);
+    case voiceattribute::pitch:
+      return a.pitchset(std::uint16_t(value));
+    case voiceattribute::volume:
+      return a.volumeset(value);
+  }
+  return attribresult::notimplemented;
+}
+
+std::uint32_t allbits(voiceattribute which) { return which == voiceattribute::pitch ? 0xFFFFu : 0xFFFFFFFFu; }
+
 int slidervalue(std::uint64_t v) { return int(std::min<std::uint64_t>(v, INT_MAX)); }
-
-// Learns one attribute's range the way engines report it: the current value,
-// then what set 0 and set all-ones clamp to; the current value is put back.
-// False when the engine does not implement the attribute.
-template <typename T, typename Get, typename Set>
-bool proberange(Get get, Set set, T& current, T& minimum, T& maximum) {
-  T value = 0;
-  if (get(value) == attribresult::notimplemented) return false;
-  if (set(value) == attribresult::notimplemented) return false;
-  current = value;
-  set(T(0));
-  get(minimum);
-  set(T(~T(0)));
-  get(maximum);
-  set(current);
-  return true;
-}
-
-void discoverranges() {
-  voiceattributes* a = ttsattributes;
-  TForm4* f = Form4;
-  using u32 = std::uint32_t;
-  using u16 = std::uint16_t;
-  if (proberange<u32>([a](u32& v) { return a->speedget(v); }, [a](u32 v) { return a->speedset(v); },
-                      speedcurrent, speedminimum, speedmaximum) &&
-      f) {
-    f->speedtb->setRange(slidervalue(speedminimum), slidervalue(speedmaximum));
-    f->speedtb->setValue(slidervalue(speedcurrent));
-    f->speedtb->setTickInterval(slidervalue((speedmaximum - speedminimum) / 10));
-  }
-  if (proberange<u16>([a](u16& v) { return a->pitchget(v); }, [a](u16 v) { return a->pitchset(v); },
-                      pitchcurrent, pitchminimum, pitchmaximum) &&
-      f) {
-    f->pitchtb->setRange(pitchminimum, pitchmaximum);
-    f->pitchtb->setValue(pitchcurrent);
-    f->pitchtb->setTickInterval((pitchmaximum - pitchminimum) / 10);
-  }
-  if (proberange<u32>([a](u32& v) { return a->volumeget(v); }, [a](u32 v) { return a->volumeset(v); },
-                      volumecurrent, volumeminimum, volumemaximum) &&
-      f) {
-    f->volumetb->setRange(int((volumeminimum >> 8) & 0xFF), int((volumemaximum >> 8) & 0xFF));
-    f->volumetb->setValue(int((volumecurrent >> 8) & 0xFF));
-  }
-}
 
 }  // namespace
 
-void selectvoice() {
-  if (!selectedmode || !modeenumerator) return;
+std::optional<attributerange> proberange(voiceattributes& a, voiceattribute which) {
+  std::uint32_t value = 0;
+  if (getattribute(a, which, value) == attribresult::notimplemented) return std::nullopt;
+  if (setattribute(a, which, value) == attribresult::notimplemented) return std::nullopt;
+  // Only "not implemented" counts here; other failures leave the values read so far.
+  attributerange range;
+  range.current = value;
+  setattribute(a, which, 0);
+  getattribute(a, which, range.minimum);
+  setattribute(a, which, allbits(which));
+  getattribute(a, which, range.maximum);
+  setattribute(a, which, range.current);
+  return range;
+}
+
+trackbarsetting trackbarfor(voiceattribute which, const attributerange& r) {
+  trackbarsetting t;
+  if (which == voiceattribute::volume) {
+    t.minimum = int((r.minimum >> 8) & 0xFF);
+    t.maximum = int((r.maximum >> 8) & 0xFF);
+    t.position = int((r.current >> 8) & 0xFF);
+    return t;
+  }
+  t.minimum = slidervalue(r.minimum);
+  t.maximum = slidervalue(r.maximum);
+  t.position = slidervalue(r.current);
+  t.tickinterval = slidervalue((r.maximum - r.minimum) / 10);
+  return t;
+}
+
+std::optional<voiceranges> createvoiceengine() {
+  if (!selectedmode || !modeenumerator) return std::nullopt;
   if (ttsengine && voiceready) ttsengine->unregistersink();
   ttsattributes = nullptr;
   ttsengine.reset();
@@ -153,20 +143,33 @@ void selectvoice() {
   voiceready = true;
   ttsattributes = ttsengine->attributes();
   if (ttsattributes == nullptr) throw std::runtime_error("The voice has no attributes.");
-  discoverranges();
-  if (Form4 != nullptr) {
-    for (QWidget* w : {static_cast<QWidget*>(Form4->speedtb), static_cast<QWidget*>(Form4->speedstatic),
-                       static_cast<QWidget*>(Form4->pitchtb), static_cast<QWidget*>(Form4->pitchstatic),
-                       static_cast<QWidget*>(Form4->volumetb), static_cast<QWidget*>(Form4->volumestatic)})
-      w->setEnabled(true);
+  voiceranges ranges;
+  if (auto r = proberange(*ttsattributes, voiceattribute::speed)) {
+    speedcurrent = r->current;
+    speedminimum = r->minimum;
+    speedmaximum = r->maximum;
+    ranges.speed = trackbarfor(voiceattribute::speed, *r);
+  }
+  if (auto r = proberange(*ttsattributes, voiceattribute::pitch)) {
+    pitchcurrent = std::uint16_t(r->current);
+    pitchminimum = std::uint16_t(r->minimum);
+    pitchmaximum = std::uint16_t(r->maximum);
+    ranges.pitch = trackbarfor(voiceattribute::pitch, *r);
+  }
+  if (auto r = proberange(*ttsattributes, voiceattribute::volume)) {
+    volumecurrent = r->current;
+    volumeminimum = r->minimum;
+    volumemaximum = r->maximum;
+    ranges.volume = trackbarfor(voiceattribute::volume, *r);
   }
   ttsengine->registersink(&notifysink);
+  return ranges;
 }
 
 void switchenginekind(bool on) {
   sapi5 = on;
   voiceready = on;
-  writeprofilebool(settingsfile, "Voice", "SAPI5", on);
+  writeenginekind(on);
   playtones({on ? 400.0 : 600.0}, 50, 3);
   playtones({on ? 600.0 : 400.0}, 50, 3);
 }

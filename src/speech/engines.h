@@ -1,9 +1,12 @@
 // Creating the speech engines, listing and selecting voices, switching kinds.
+// These decide; the voice dialog shows what they decide.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/systemvoice.h"
 #include "platform/voiceengine.h"
@@ -12,12 +15,48 @@
 void sapi4startup();
 // Whether the voice enumerator could be created.
 bool voiceenumeratorexists();
-// Fills the voice dialog's list and records "Jakub" or else the first voice.
-void fillvoicelist();
-// Records the voice under the list's selection (the list's click handler).
-void recordmode();
-// Creates the engine for the recorded voice and learns its ranges.
-void selectvoice();
+
+// The installed voices' names in the enumerator's order; none without it.
+std::vector<std::string> voicenames();
+// The voice a filled list preselects: the first named exactly "Jakub", else
+// the first; -1 for no voices.
+int preselectedvoice(const std::vector<std::string>& names);
+// Records the voice at index of voicenames() as selectedmode; nothing for
+// an index outside the list.
+void recordvoice(int index);
+
+enum class voiceattribute { speed, pitch, volume };
+
+// One attribute as range discovery learns it, on the engine's scale.
+struct attributerange {
+  std::uint32_t current = 0, minimum = 0, maximum = 0;
+};
+// Learns an attribute's range the way engines report it: the current value,
+// then what a set of 0 and a set of all ones clamp to; the current value is
+// put back. Nothing when the engine does not implement the attribute.
+std::optional<attributerange> proberange(voiceattributes& attributes, voiceattribute which);
+
+// How a track bar shows an attribute: its range, its position and, where it
+// changes, its tick spacing.
+struct trackbarsetting {
+  int minimum = 0, maximum = 0, position = 0;
+  std::optional<int> tickinterval;
+};
+// Speed and pitch in the engine's units with a tick every tenth of the range;
+// volume as the high byte of the left channel, ticks left as they are.
+trackbarsetting trackbarfor(voiceattribute which, const attributerange& range);
+
+// What a selection learned: the track bar of each attribute the engine
+// implements.
+struct voiceranges {
+  std::optional<trackbarsetting> speed, pitch, volume;
+};
+
+// Creates the engine for the recorded voice in place of the last one, sets
+// voiceready, learns the ranges and registers the notification sink. Nothing
+// without a recorded voice.
+std::optional<voiceranges> createvoiceengine();
+
 // The engine-kind switch after its menu mark has become on: sets sapi5 and
 // voiceready, writes the setting and plays the tone pair.
 void switchenginekind(bool on);
@@ -30,8 +69,8 @@ extern std::function<std::unique_ptr<voiceenumerator>()> makevoiceenumerator;
 extern std::function<std::unique_ptr<systemvoice>()> makesystemvoice;
 
 extern std::unique_ptr<voiceenumerator> modeenumerator;  // absent without voices
-extern std::optional<voicemode> selectedmode;            // recorded by recordmode
-extern std::unique_ptr<voiceengine> ttsengine;           // created by selectvoice
+extern std::optional<voicemode> selectedmode;            // recorded by recordvoice
+extern std::unique_ptr<voiceengine> ttsengine;           // created by createvoiceengine
 extern voiceattributes* ttsattributes;                   // the engine's
 extern std::unique_ptr<systemvoice> voice5;
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/settings.h"
-#include "braille/keynames.h"
-#include "console/sound.h"
+#include "base/settings.h"
+#include "sound/sound.h"
 #include "platform/systemvoice.h"
 #include "platform/ui.h"
 #include "speech/engines.h"
 
+std::array<echokeytype, 256> keynames;
 bool voiceready = false;
 bool sapi4speaking = false;
 bool sapi5speaking = false;
@@ -25,7 +25,7 @@ void speakwait(const std::string& text) {
     // Without the system voice there is nothing that would end the wait.
     if (text.empty() || !voice5) return;
     sapi5speaking = true;
-    voice5->speak(text, svsflagsasync);
+    voice5->speak(text);
     waitwhile(sapi5speaking);
     return;
   }
@@ -36,7 +36,7 @@ void speakwait(const std::string& text) {
 
 void speaknowait(const std::string& text) {
   if (sapi5) {
-    if (voice5) voice5->speak(text, svsflagsasync);
+    if (voice5) voice5->speak(text);
     return;
   }
   if (!voiceallowed || text.empty() || !ttsengine) return;
@@ -80,7 +80,7 @@ void speakkey(const std::string& text) {
   if (name.empty()) return;
   if (sapi5) {
     // Key names are SSML for the system voice; a bare character is escaped.
-    if (voice5) voice5->speak(named ? name : escapexml(name), svsflagsasync | svsfisxml);
+    if (voice5) voice5->speak(named ? name : escapexml(name), {.ssml = true});
     return;
   }
   if (!ttsengine) return;
@@ -90,7 +90,7 @@ void speakkey(const std::string& text) {
 
 void stopspeech() {
   if (sapi5) {
-    if (voice5) voice5->speak("", svsfpurgebeforespeak);
+    if (voice5) voice5->speak("", {.purge = true});
     return;
   }
   if (voiceready && sapi4speaking && ttsengine) ttsengine->audioreset();

@@ -11,19 +11,20 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "app/Unit1.h"
-#include "app/Unit3.h"
-#include "app/Unit5.h"
-#include "app/Unit7.h"
+#include "app/mainwindow.h"
+#include "app/environmentdialog.h"
+#include "app/soundsdialog.h"
+#include "app/aboutbox.h"
 #include "app/entry.h"
-#include "app/settings.h"
-#include "braille/Unit2.h"
+#include "base/settings.h"
+#include "braille/inputdialog.h"
 #include "braille/keynames.h"
+#include "console/input.h"
 #include "console/memory.h"
 #include "console/screen.h"
 #include "platform/cp1250.h"
-#include "review/Unit6.h"
-#include "speech/Unit4.h"
+#include "review/reviewwindow.h"
+#include "speech/voicedialog.h"
 #include "speech/speechfront.h"
 #include "support/testsupport.h"
 
@@ -33,23 +34,27 @@ using testsupport::writefile;
 
 namespace {
 
-class MainWindow : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::freshworkdir();
     std::error_code ec;
-    std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat", ec);
+    for (const char* file : {"sounds.dat", "czech.zbt", "czech.zky", "english.zky", "slovak.zky"})
+      std::filesystem::copy_file(testsupport::bindir() + "/" + file, file, ec);
     executablepath = testsupport::workdir() + "/zelkra";
     screencursor.setcolumn(0);
     screencursor.setrow(0);
   }
-  void TearDown() override { destroywindows(); }
+  void TearDown() override {
+    consoleinput.reset();
+    destroywindows();
+  }
 
   void start(const std::string& settings = "") {
     if (!settings.empty()) writefile(settingsfile, settings);
     createwindows();
-    Form1->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    mainwindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainwindow));
   }
 };
 
@@ -57,10 +62,10 @@ QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-TEST_F(MainWindow, StartsWithTitleMenusAndABlankScreen) {
+TEST_F(MainWindowTest, StartsWithTitleMenusAndABlankScreen) {
   start();
-  EXPECT_TRUE(Form1 && Form2 && Form3 && Form4 && Form5 && Form6 && Aboutbox);
-  EXPECT_EQ(Form1->windowTitle(), q("zelkra - Překladač Zelkra Basicu"));
+  EXPECT_TRUE(mainwindow && inputdialog && environmentdialog && voicedialog && soundsdialog && reviewwindow && aboutbox);
+  EXPECT_EQ(mainwindow->windowTitle(), q("zelkra - Překladač Zelkra Basicu"));
 
   struct Item {
     QAction* action;
@@ -69,35 +74,35 @@ TEST_F(MainWindow, StartsWithTitleMenusAndABlankScreen) {
     bool enabled;
   };
   const Item items[] = {
-      {Form1->Programmenu->menuAction(), "&Program", "", true},
-      {Form1->Startsubmenu, "&Spustit", "Ctrl+S", true},
-      {Form1->exitsubmenu, "Kon&ec", "", true},
-      {Form1->settingsmenu->menuAction(), "Na&stavení", "", true},
-      {Form1->braillekeyboarditem, "&Braillská klávesnice", "Ctrl+B", true},
-      {Form1->soundssubmenu, "&Zvuky...", "Ctrl+D", true},
-      {Form1->Voicesubmenu, "&Hlas...", "Ctrl+H", voiceallowed},
-      {Form1->usesapi5submenu, "Používat hlas SA&PI5", "Ctrl+P", true},
-      {Form1->environmentsubmenu, "Prostř&edí...", "Ctrl+E", true},
-      {Form1->helpmenu->menuAction(), "Ná&pověda", "", true},
-      {Form1->aboutsubmenu, "O progr&amu", "", true},
+      {mainwindow->Programmenu->menuAction(), "&Program", "", true},
+      {mainwindow->Startsubmenu, "&Spustit", "Ctrl+S", true},
+      {mainwindow->exitsubmenu, "Kon&ec", "", true},
+      {mainwindow->settingsmenu->menuAction(), "Na&stavení", "", true},
+      {mainwindow->braillekeyboarditem, "&Braillská klávesnice", "Ctrl+B", true},
+      {mainwindow->soundssubmenu, "&Zvuky...", "Ctrl+D", true},
+      {mainwindow->Voicesubmenu, "&Hlas...", "Ctrl+H", voiceallowed},
+      {mainwindow->usesapi5submenu, "Používat hlas SA&PI5", "Ctrl+P", true},
+      {mainwindow->environmentsubmenu, "Prostř&edí...", "Ctrl+E", true},
+      {mainwindow->helpmenu->menuAction(), "Ná&pověda", "", true},
+      {mainwindow->aboutsubmenu, "O progr&amu", "", true},
   };
   for (const auto& i : items) {
     EXPECT_EQ(i.action->text(), q(i.caption));
     EXPECT_EQ(i.action->shortcut().toString(), q(i.shortcut)) << i.caption;
     EXPECT_EQ(i.action->isEnabled(), i.enabled) << i.caption;
   }
-  EXPECT_TRUE(Form1->usesapi5submenu->isVisible());
-  EXPECT_FALSE(Form1->usesapi5submenu->isChecked());
-  EXPECT_FALSE(Form1->braillekeyboarditem->isChecked());
+  EXPECT_TRUE(mainwindow->usesapi5submenu->isVisible());
+  EXPECT_FALSE(mainwindow->usesapi5submenu->isChecked());
+  EXPECT_FALSE(mainwindow->braillekeyboarditem->isChecked());
 
   // 24 empty lines, and room for all 80 columns of each.
-  EXPECT_EQ(Form1->printmemo->document()->blockCount(), 24);
-  EXPECT_TRUE(Form1->printmemo->isReadOnly());
-  QFontMetrics fm(Form1->printmemo->font());
+  EXPECT_EQ(mainwindow->printmemo->document()->blockCount(), 24);
+  EXPECT_TRUE(mainwindow->printmemo->isReadOnly());
+  QFontMetrics fm(mainwindow->printmemo->font());
   EXPECT_EQ(fm.horizontalAdvance(QString(80, 'i')), fm.horizontalAdvance(QString(80, 'M')))
       << "a monospace font";
-  EXPECT_GE(Form1->printmemo->viewport()->width(), fm.horizontalAdvance(QString(80, 'M')));
-  EXPECT_GE(Form1->printmemo->viewport()->height(), fm.lineSpacing() * 24);
+  EXPECT_GE(mainwindow->printmemo->viewport()->width(), fm.horizontalAdvance(QString(80, 'M')));
+  EXPECT_GE(mainwindow->printmemo->viewport()->height(), fm.lineSpacing() * 24);
 
   // A first start creates the settings file; the image starts all zero.
   EXPECT_EQ(readfile(settingsfile).substr(0, 21), "[voice]\nvoiceallowed=");
@@ -106,104 +111,119 @@ TEST_F(MainWindow, StartsWithTitleMenusAndABlankScreen) {
   EXPECT_TRUE(testsupport::messages.empty());
 }
 
-TEST_F(MainWindow, EnglishSettingsAndMarks) {
+TEST_F(MainWindowTest, EnglishSettingsAndMarks) {
   start("[environment]\nlanguage=2000\n[Voice]\nSAPI5=1\n[keyboard]\nbraillekeys=1\n");
-  EXPECT_EQ(Form1->windowTitle(), q("zelkra - Zelkra Basic Interpreter"));
-  EXPECT_EQ(Form1->Programmenu->title(), q("&Program"));
-  EXPECT_EQ(Form1->settingsmenu->title(), q("&Settings"));
-  EXPECT_EQ(Form1->helpmenu->title(), q("Hel&p"));
-  EXPECT_EQ(Form1->Startsubmenu->text(), q("&Start"));
-  EXPECT_EQ(Form1->soundssubmenu->text(), q("&Sounds..."));
-  EXPECT_EQ(Form1->Voicesubmenu->text(), q("&Voice..."));
-  EXPECT_TRUE(Form1->usesapi5submenu->isChecked());
-  EXPECT_TRUE(Form1->braillekeyboarditem->isChecked());
+  EXPECT_EQ(mainwindow->windowTitle(), q("zelkra - Zelkra Basic Interpreter"));
+  EXPECT_EQ(mainwindow->Programmenu->title(), q("&Program"));
+  EXPECT_EQ(mainwindow->settingsmenu->title(), q("&Settings"));
+  EXPECT_EQ(mainwindow->helpmenu->title(), q("Hel&p"));
+  EXPECT_EQ(mainwindow->Startsubmenu->text(), q("&Start"));
+  EXPECT_EQ(mainwindow->soundssubmenu->text(), q("&Sounds..."));
+  EXPECT_EQ(mainwindow->Voicesubmenu->text(), q("&Voice..."));
+  EXPECT_TRUE(mainwindow->usesapi5submenu->isChecked());
+  EXPECT_TRUE(mainwindow->braillekeyboarditem->isChecked());
   EXPECT_TRUE(sapi5);
   EXPECT_TRUE(voiceready);
   EXPECT_TRUE(voiceallowed);
-  EXPECT_FALSE(Form1->Voicesubmenu->isEnabled()) << "the system voice has no voice dialog";
+  EXPECT_FALSE(mainwindow->Voicesubmenu->isEnabled()) << "the system voice has no voice dialog";
   EXPECT_EQ(keynamefile, "english.zky");
 }
 
-TEST_F(MainWindow, UnknownLanguageGivesEmptyTexts) {
+TEST_F(MainWindowTest, UnknownLanguageGivesEmptyTexts) {
   start("[environment]\nlanguage=4000\n");
-  EXPECT_EQ(Form1->windowTitle(), q("zelkra - "));
-  EXPECT_EQ(Form1->Startsubmenu->text(), QString());
+  EXPECT_EQ(mainwindow->windowTitle(), q("zelkra - "));
+  EXPECT_EQ(mainwindow->Startsubmenu->text(), QString());
   EXPECT_EQ(keynamefile, ".zky");
 }
 
-TEST_F(MainWindow, StartupErrorSkipsTheRestButOpensTheWindow) {
+TEST_F(MainWindowTest, StartupErrorSkipsTheRestButOpensTheWindow) {
   ::mkdir("ram.dat", 0755);
   keynamefile.clear();
   start();
   ASSERT_EQ(testsupport::messages.size(), 1u);
   EXPECT_NE(testsupport::messages[0].find("ram.dat"), std::string::npos);
   EXPECT_EQ(keynamefile, "") << "the steps after the failing one did not run";
-  EXPECT_TRUE(Form1->isVisible());
-  EXPECT_TRUE(Form1->Startsubmenu->isEnabled());
+  EXPECT_TRUE(mainwindow->isVisible());
+  EXPECT_TRUE(mainwindow->Startsubmenu->isEnabled());
 }
 
-TEST_F(MainWindow, StartFromTheKeyboardRunsAndPrintsReady) {
+TEST_F(MainWindowTest, StartFromTheKeyboardRunsAndPrintsReady) {
   start();
-  QApplication::setActiveWindow(Form1);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-  QTest::keyClick(Form1->windowHandle(), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_TRUE(startedonce);
-  EXPECT_EQ(screenlines[0], "hotovo" + std::string(74, ' '));
-  EXPECT_EQ(screencursor.getrow(), 1);
+  // Short silent games: every dollar on one card, then no to every question.
+  zelkrasounds = false;
+  voiceallowed = false;
+  consoleinput.showinputdialog = [](std::string& line) {
+    line = "100";
+    return true;
+  };
+  QTimer keys;
+  QObject::connect(&keys, &QTimer::timeout, [] {
+    if (pendinginput.empty()) pendinginput = "n";
+  });
+  keys.start(1);
 
-  // A second run continues below the first, from column 0.
+  QApplication::setActiveWindow(mainwindow);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(mainwindow));
+  QTest::keyClick(mainwindow->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(startedonce);
+  ASSERT_GT(screencursor.getrow(), 1);
+  EXPECT_EQ(screenlines[screencursor.getrow() - 1u], "hotovo" + std::string(74, ' '));
+  EXPECT_EQ(screencursor.getcolumn(), 0);
+
+  // A second run, started with the cursor in mid-line, ends the same way.
   screencursor.setcolumn(30);
-  Form1->Startsubmenu->trigger();
-  EXPECT_EQ(screenlines[1].substr(0, 7), "hotovo ");
-  for (QAction* a : {Form1->Startsubmenu, Form1->soundssubmenu, Form1->environmentsubmenu,
-                     Form1->Voicesubmenu, Form1->usesapi5submenu, Form1->helpmenu->menuAction()})
+  mainwindow->Startsubmenu->trigger();
+  const int row = screencursor.getrow() - 1;
+  EXPECT_EQ(screenlines[std::size_t(row)].substr(0, 7), "hotovo ");
+  for (QAction* a : {mainwindow->Startsubmenu, mainwindow->soundssubmenu, mainwindow->environmentsubmenu,
+                     mainwindow->Voicesubmenu, mainwindow->usesapi5submenu, mainwindow->helpmenu->menuAction()})
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-  EXPECT_EQ(Form1->printmemo->document()->findBlockByNumber(1).text(),
+  EXPECT_EQ(mainwindow->printmemo->document()->findBlockByNumber(row).text(),
             QString("hotovo") + QString(74, ' '));
 }
 
-TEST_F(MainWindow, ExceptionReachingTheEventLoopIsShownAndSurvived) {
+TEST_F(MainWindowTest, ExceptionReachingTheEventLoopIsShownAndSurvived) {
   start();
-  QTimer::singleShot(0, Form1, [] { throw std::runtime_error("Wave 'snd19' not found"); });
+  QTimer::singleShot(0, mainwindow, [] { throw std::runtime_error("Wave 'snd19' not found"); });
   QTest::qWait(20);
   ASSERT_EQ(testsupport::messages.size(), 1u);
   EXPECT_EQ(testsupport::messages[0], "Wave 'snd19' not found");
-  EXPECT_TRUE(Form1->isVisible());
+  EXPECT_TRUE(mainwindow->isVisible());
 }
 
-TEST_F(MainWindow, ExitWhileIdleSavesTheImageAndCloses) {
+TEST_F(MainWindowTest, ExitWhileIdleSavesTheImageAndCloses) {
   start();
   ramimage[7] = 42;
-  QMetaObject::invokeMethod(Form1, [] { Form1->exitsubmenuClick(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(mainwindow, [] { mainwindow->exitsubmenuClick(); }, Qt::QueuedConnection);
   QTest::qWait(20);
-  EXPECT_FALSE(Form1->isVisible());
+  EXPECT_FALSE(mainwindow->isVisible());
   std::string saved = readfile("ram.dat");
   ASSERT_EQ(saved.size(), 65536u);
   EXPECT_EQ(saved[7], 42);
 }
 
-TEST_F(MainWindow, ExitThatCannotSaveKeepsRunning) {
+TEST_F(MainWindowTest, ExitThatCannotSaveKeepsRunning) {
   start();
   ::mkdir("ram.dat", 0755);
-  QMetaObject::invokeMethod(Form1, [] { Form1->exitsubmenuClick(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(mainwindow, [] { mainwindow->exitsubmenuClick(); }, Qt::QueuedConnection);
   QTest::qWait(20);
   ASSERT_EQ(testsupport::messages.size(), 1u);
   EXPECT_EQ(testsupport::messages[0], "Unable to write to ram.dat");
-  EXPECT_TRUE(Form1->isVisible());
+  EXPECT_TRUE(mainwindow->isVisible());
 
   // The close box takes the same path.
-  Form1->close();
-  EXPECT_TRUE(Form1->isVisible());
+  mainwindow->close();
+  EXPECT_TRUE(mainwindow->isVisible());
   EXPECT_EQ(testsupport::messages.size(), 2u);
 }
 
-TEST_F(MainWindow, ExitDuringARunEndsAtOnceAfterSaving) {
+TEST_F(MainWindowTest, ExitDuringARunEndsAtOnceAfterSaving) {
   start();
   EXPECT_EXIT(
       {
         ramimage[1] = 9;
-        Form1->Startsubmenu->setEnabled(false);  // as while a run is under way
-        Form1->exitsubmenuClick();
+        mainwindow->Startsubmenu->setEnabled(false);  // as while a run is under way
+        mainwindow->exitsubmenuClick();
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(readfile("ram.dat").substr(0, 2), std::string("\0\x09", 2));

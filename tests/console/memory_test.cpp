@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "console/memory.h"
@@ -110,6 +112,65 @@ TEST(RamImage, UnreadableFileIsAnError) {
     EXPECT_NE(std::string(e.what()).find("ram.dat"), std::string::npos) << e.what();
   }
   EXPECT_THROW(saveramimage(), std::runtime_error) << "cannot replace a folder";
+}
+
+namespace {
+
+// Root may write every file, so a file its user may not write exists only for
+// another user: while this lives, a test run as root acts as "nobody", in a
+// folder of that user's (the test's own folder is root's alone).
+class asordinaryuser {
+ public:
+  asordinaryuser() {
+    folder = (std::filesystem::temp_directory_path() / "zelkra-user-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    if (::geteuid() == 0) {
+      dropped = ::chown(folder.c_str(), nobody, nobody) == 0 && ::setegid(nobody) == 0 &&
+                ::seteuid(nobody) == 0;
+      if (!dropped) restore();
+    }
+    if (::chdir(folder.c_str()) != 0) throw std::runtime_error("chdir");
+  }
+  ~asordinaryuser() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    restore();
+    if (::chdir(testsupport::workdir().c_str()) != 0) std::abort();
+    std::filesystem::remove_all(folder, ec);
+  }
+  bool ordinary() const { return ::geteuid() != 0; }
+
+ private:
+  static constexpr uid_t nobody = 65534;
+  void restore() {
+    if (::geteuid() != 0 && ::seteuid(0) != 0) return;  // not root to begin with
+    (void)!::setegid(0);
+  }
+  std::string folder;
+  bool dropped = false;
+};
+
+}  // namespace
+
+TEST(RamImage, FileItsUserMayNotWriteIsAnErrorAndKept) {
+  testsupport::freshworkdir();
+  asordinaryuser user;
+  ASSERT_TRUE(user.ordinary()) << "cannot give up root here";
+  writefile("ram.dat", "old");
+  ASSERT_EQ(::chmod("ram.dat", 0444), 0);
+  ramimage.fill(1);
+  try {
+    saveramimage();
+    ADD_FAILURE() << "expected an error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to ram.dat");
+  }
+  EXPECT_EQ(readfile("ram.dat"), "old");
+
+  // Once the user may write it again, the same call replaces it.
+  ASSERT_EQ(::chmod("ram.dat", 0644), 0);
+  saveramimage();
+  EXPECT_EQ(readfile("ram.dat"), std::string(ramsize, '\x01'));
 }
 
 TEST(ReturnStack, LastPushedFirstPopped) {

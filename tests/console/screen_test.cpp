@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
-#include "console/sound.h"
+#include "sound/sound.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <set>
 
-#include "app/settings.h"
-#include "console/sound.h"
+#include "base/settings.h"
+#include "sound/sound.h"
 #include "platform/sounddevice.h"
 #include "platform/ui.h"
 #include "platform/wavefile.h"

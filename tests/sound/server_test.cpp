@@ -11,8 +11,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/settings.h"
-#include "console/sound.h"
+#include "base/settings.h"
+#include "sound/sound.h"
 #include "platform/sounddevice.h"
 #include "platform/ui.h"
 #include "platform/voiceengine.h"

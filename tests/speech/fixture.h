@@ -2,21 +2,22 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "braille/keynames.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
-#include "speech/Unit4.h"
+#include "speech/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "standins.h"
 #include "support/testsupport.h"
 
-class speechfixture : public ::testing::Test {
+class SpeechFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::freshworkdir();
     standins::holds = false;
+    standins::ontext = nullptr;
     standins::pitchmissing = false;
     standins::voicenames = {"Anna", "Jakub", "Petr"};
     makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
@@ -27,12 +28,13 @@ class speechfixture : public ::testing::Test {
     keynames[0] = {'A', "velké a"};
     keynames[1] = {'a', "a"};
     keynames[2] = {'<', "<say-as interpret-as=\"characters\">&lt;</say-as>"};
-    delete Form4;
+    delete voicedialog;
     voice5.reset();
-    new TForm4;
+    new VoiceDialog;
     standins::take();
   }
   void TearDown() override {
+    standins::ontext = nullptr;
     processmessages();
     standins::take();
   }

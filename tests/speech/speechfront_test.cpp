@@ -17,9 +17,9 @@ void selectfirstvoice() {
 
 }  // namespace
 
-class speechfront : public speechfixture {};
+class SpeechFrontTest : public SpeechFixture {};
 
-TEST_F(speechfront, eachcallreachestheengineofthekindinuse) {
+TEST_F(SpeechFrontTest, EachCallReachesTheEngineOfTheKindInUse) {
   struct Case {
     const char* name;
     bool sapi5, allowed, engine;
@@ -27,9 +27,9 @@ TEST_F(speechfront, eachcallreachestheengineofthekindinuse) {
     std::string text;
     strings expected;
   } cases[] = {
-      {"system voice ignores voiceallowed", true, false, false, speakwait, "ahoj", {"speak:ahoj:1"}},
+      {"system voice ignores voiceallowed", true, false, false, speakwait, "ahoj", {"speak:ahoj"}},
       {"system voice, empty wait says nothing", true, true, true, speakwait, "", {}},
-      {"system voice, empty nowait still speaks", true, true, true, speaknowait, "", {"speak::1"}},
+      {"system voice, empty nowait still speaks", true, true, true, speaknowait, "", {"speak:"}},
       {"voice engine not allowed is silent", false, false, true, speakwait, "ahoj", {}},
       {"voice engine not allowed nowait is silent", false, false, true, speaknowait, "ahoj", {}},
       {"voice engine speaks", false, true, true, speakwait, "ahoj", {"text:ahoj"}},
@@ -51,7 +51,7 @@ TEST_F(speechfront, eachcallreachestheengineofthekindinuse) {
   }
 }
 
-TEST_F(speechfront, speakkeysaysthenameofthefirstmatchingslot) {
+TEST_F(SpeechFrontTest, SpeakKeySaysTheNameOfTheFirstMatchingSlot) {
   keynames[3] = {'a', "druhé a"};  // a later slot with the same code loses
   keynames[4] = {'x', ""};
   struct Case {
@@ -69,8 +69,8 @@ TEST_F(speechfront, speakkeysaysthenameofthefirstmatchingslot) {
       {"not ready", false, false, "a", {}},
       {"no slot: the character itself", true, false, "q", {"text:q"}},
       {"system voice takes the name as SSML", true, true, "<",
-       {"speak:<say-as interpret-as=\"characters\">&lt;</say-as>:9"}},
-      {"system voice, unnamed mark-up character escaped", true, true, "&", {"speak:&amp;:9"}},
+       {"speak:<say-as interpret-as=\"characters\">&lt;</say-as>:ssml"}},
+      {"system voice, unnamed mark-up character escaped", true, true, "&", {"speak:&amp;:ssml"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,7 +86,7 @@ TEST_F(speechfront, speakkeysaysthenameofthefirstmatchingslot) {
   }
 }
 
-TEST_F(speechfront, iscapitalholdsforasciiandthetwentytwocapitalsofthecapitalrow) {
+TEST_F(SpeechFrontTest, IsCapitalHoldsForAsciiAndTheTwentyTwoCapitalsOfTheCapitalRow) {
   std::string capitals = testsupport::cp("ÁÄČĎÉĚÍĹĽŇÓÔÖŔŘŠŤÚŮÜÝŽ");
   ASSERT_EQ(capitals.size(), 22u);
   for (int ch = 0; ch < 256; ++ch) {
@@ -97,7 +97,7 @@ TEST_F(speechfront, iscapitalholdsforasciiandthetwentytwocapitalsofthecapitalrow
   EXPECT_FALSE(iscapital(testsupport::cp("Ł")[0]));     // a capital outside the row
 }
 
-TEST_F(speechfront, stopspeechresetsonlyaudiounderway) {
+TEST_F(SpeechFrontTest, StopSpeechResetsOnlyAudioUnderWay) {
   selectfirstvoice();
   stopspeech();
   EXPECT_EQ(standins::take(), strings{});  // text queued but not playing counts as nothing
@@ -106,10 +106,10 @@ TEST_F(speechfront, stopspeechresetsonlyaudiounderway) {
   EXPECT_EQ(standins::take(), strings{"reset"});
   sapi5 = true;
   stopspeech();
-  EXPECT_EQ(standins::take(), strings{"speak::2"});
+  EXPECT_EQ(standins::take(), strings{"speak::purge"});
 }
 
-TEST_F(speechfront, akeypressduringalongsentenceendsthewait) {
+TEST_F(SpeechFrontTest, AKeyPressDuringALongSentenceEndsTheWait) {
   for (bool system : {false, true}) {
     SCOPED_TRACE(system ? "system voice" : "voice engine");
     SetUp();
@@ -124,7 +124,7 @@ TEST_F(speechfront, akeypressduringalongsentenceendsthewait) {
     });
     speakwait("dlouhá věta");
     processmessages();
-    strings expected = system ? strings{"speak:dlouhá věta:1", "speak::2", "speak:a:9"}
+    strings expected = system ? strings{"speak:dlouhá věta", "speak::purge", "speak:a:ssml"}
                               : strings{"text:dlouhá věta", "reset", "text:a"};
     EXPECT_EQ(standins::take(), expected);
     standins::holds = false;
@@ -133,7 +133,7 @@ TEST_F(speechfront, akeypressduringalongsentenceendsthewait) {
   }
 }
 
-TEST_F(speechfront, switchingthekindwritesthesettingandsetstheflags) {
+TEST_F(SpeechFrontTest, SwitchingTheKindWritesTheSettingAndSetsTheFlags) {
   for (bool on : {true, false}) {
     switchenginekind(on);
     EXPECT_EQ(sapi5, on);

@@ -1,21 +1,22 @@
 // Recording stand-ins for the two engines: they log what the application
 // asks of them and report the start and end of speech on the UI thread.
 #pragma once
-#include <QCoreApplication>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/systemvoice.h"
+#include "platform/ui.h"
 #include "platform/voiceengine.h"
 
 namespace standins {
 
-inline std::vector<std::string> said;  // "text:...", "reset", "inject:...", "select:...", "speak:...:flags"
+// "text:...", "reset", "inject:...", "select:..."; the system voice's
+// "speak:..." with ":purge" and ":ssml" after the text for those options.
+inline std::vector<std::string> said;
 
-inline void later(std::function<void()> f) {
-  QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
-}
+inline void later(std::function<void()> f) { posttoui(std::move(f)); }
 
 struct attributes : voiceattributes {
   bool pitchmissing = false;
@@ -39,6 +40,9 @@ struct attributes : voiceattributes {
 
 // holds: speech goes on until reset (a long sentence).
 inline bool holds = false;
+// Told of each text the voice engine queues, after it is logged: a test's
+// user acting while the text is being spoken.
+inline std::function<void(const std::string&)> ontext;
 inline bool pitchmissing = false;
 
 struct engine : voiceengine {
@@ -54,6 +58,7 @@ struct engine : voiceengine {
       later([s] { if (s) s->audiostart(); });
     }
     if (!holds) stop();
+    if (ontext) ontext(text);
   }
   void stop() {
     playing = false;
@@ -87,9 +92,9 @@ struct enumerator : voiceenumerator {
 struct voice : systemvoice {
   int pending = 0;
   void connect() override { said.push_back("connect"); }
-  void speak(const std::string& text, int flags) override {
-    said.push_back("speak:" + text + ":" + std::to_string(flags));
-    if (flags & svsfpurgebeforespeak) {
+  void speak(const std::string& text, speakoptions options) override {
+    said.push_back("speak:" + text + (options.purge ? ":purge" : "") + (options.ssml ? ":ssml" : ""));
+    if (options.purge) {
       for (; pending > 0; --pending) later([this] { endstream(); });
       if (text.empty()) return;
     }

@@ -1,26 +1,57 @@
 // The system voice against a private speech-dispatcher that speaks with
 // espeak-ng into libao's null driver.
 #include <QTimer>
+#include <atomic>
 #include <filesystem>
 
 #include "fixture.h"
 #include "speechservice.h"
 
-// libspeechd keeps a small glib allocation per connection that it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libspeechd.so\n"; }
-
 namespace {
 
 namespace fs = std::filesystem;
-pid_t server = 0;
 
-void startserver() {
-  std::string root = fs::path(testsupport::workdir()).parent_path().string();
-  server = startprivatespeechservice(root + "/speechd", std::getenv("HOME"));
-  ASSERT_NE(server, 0) << "speech-dispatcher did not start";
+// The service the tests share, and its address.
+pid_t sharedserver = 0;
+std::string sharedaddress;
+
+std::string testroot() { return fs::path(testsupport::workdir()).parent_path().string(); }
+
+// What the service reported since the last take.
+struct servicecounts {
+  int begun = 0, ended = 0, cancelled = 0;
+  bool operator==(const servicecounts&) const = default;
+};
+std::atomic<int> begun{0}, ended{0}, cancelled{0};
+
+void countserviceevent(speechserviceevent event) {
+  if (event == speechserviceevent::begun) ++begun;
+  if (event == speechserviceevent::ended) ++ended;
+  if (event == speechserviceevent::cancelled) ++cancelled;
 }
 
-void stopserver() { stopprivatespeechservice(server); }
+servicecounts takeservicecounts() { return {begun.exchange(0), ended.exchange(0), cancelled.exchange(0)}; }
+
+// Waits until the service has reported want since the last take (a service
+// that never does is given up on after a generous bound), and takes it.
+servicecounts waitforservice(servicecounts want) {
+  bool waiting = true;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (servicecounts{begun.load(), ended.load(), cancelled.load()} == want) waiting = false;
+  });
+  poll.start(5);
+  QTimer giveup;
+  giveup.setSingleShot(true);
+  QObject::connect(&giveup, &QTimer::timeout, [&] { waiting = false; });
+  giveup.start(10000);
+  waitwhile(waiting);
+  return takeservicecounts();
+}
+
+void PrintTo(const servicecounts& c, std::ostream* os) {
+  *os << "begun " << c.begun << ", ended " << c.ended << ", cancelled " << c.cancelled;
+}
 
 // A timer that goes with the test that set it.
 std::unique_ptr<QTimer> after(int ms, std::function<void()> f) {
@@ -31,31 +62,62 @@ std::unique_ptr<QTimer> after(int ms, std::function<void()> f) {
   return t;
 }
 
+// Runs f once the service has begun speaking.
+std::unique_ptr<QTimer> whenbegun(std::function<void()> f) {
+  auto t = std::make_unique<QTimer>();
+  QTimer* timer = t.get();
+  QObject::connect(timer, &QTimer::timeout, [timer, f] {
+    if (begun.load() == 0) return;
+    timer->stop();
+    f();
+  });
+  t->start(5);
+  return t;
+}
+
 }  // namespace
 
-class systemvoice_real : public speechfixture {
+class SystemVoiceTest : public SpeechFixture {
  protected:
   static void SetUpTestSuite() { systemvoiceautospawn = false; }
-  static void TearDownTestSuite() { stopserver(); }
+  static void TearDownTestSuite() { stopprivatespeechservice(sharedserver); }
   void SetUp() override {
-    speechfixture::SetUp();
-    if (server == 0) startserver();
+    SpeechFixture::SetUp();
+    if (sharedserver == 0) {
+      sharedserver = startprivatespeechservice(testroot() + "/speechd", std::getenv("HOME"));
+      ASSERT_NE(sharedserver, 0) << "speech-dispatcher did not start";
+      sharedaddress = std::getenv("SPEECHD_ADDRESS");
+    }
+    ::setenv("SPEECHD_ADDRESS", sharedaddress.c_str(), 1);
     makesystemvoice = createspeechdispatchervoice;
     voice5.reset();
     connectsystemvoice();
     sapi5 = true;
     voiceready = true;
+    setspeechservicetrace(countserviceevent);
+    takeservicecounts();
+  }
+  void TearDown() override {
+    setspeechservicetrace(nullptr);
+    SpeechFixture::TearDown();
   }
 };
 
-// First, while nothing of an earlier test can still be arriving.
-TEST_F(systemvoice_real, aservicethatdiesmidsentenceendsthewaitandistoldonce) {
+TEST_F(SystemVoiceTest, AServiceThatDiesMidSentenceEndsTheWaitAndIsToldOnce) {
+  // A service of this test's own, so that the others keep theirs.
+  pid_t own = startprivatespeechservice(testroot() + "/speechd-dying", std::getenv("HOME"));
+  ASSERT_NE(own, 0) << "speech-dispatcher did not start";
+  voice5.reset();
+  connectsystemvoice();
   std::string longtext;
   while (longtext.size() < 20000)
     longtext += testsupport::cp("Tato věta nedozní, protože hlasová služba uprostřed skončí. ");
-  auto kill = after(300, [] { stopserver(); });
+  auto kill = whenbegun([&own] { stopprivatespeechservice(own); });
   speakwait(longtext);
-  EXPECT_FALSE(sapi5speaking);
+  EXPECT_EQ(own, 0) << "the wait ended before the service was stopped";
+  servicecounts counts = takeservicecounts();
+  EXPECT_EQ(counts.begun, 1);
+  EXPECT_EQ(counts.ended, 0) << "the sentence cannot have been spoken to its end";
   // The wait may end on the dying service's own last word before the lost
   // connection is noticed: the user is told within a few seconds.
   bool untold = testsupport::messages.empty();
@@ -69,40 +131,41 @@ TEST_F(systemvoice_real, aservicethatdiesmidsentenceendsthewaitandistoldonce) {
   ASSERT_EQ(testsupport::messages.size(), 1u);
   // Still missing: the next text fails too, ends its wait and says nothing more.
   speakwait("znovu");
-  EXPECT_FALSE(sapi5speaking);
+  EXPECT_EQ(takeservicecounts(), servicecounts{}) << "nothing reached a service";
   bool waiting = true;
   auto late = after(2500, [&waiting] { waiting = false; });  // a late failure would show by now
   waitwhile(waiting);
   EXPECT_EQ(testsupport::messages.size(), 1u);
+  stopprivatespeechservice(own);
 }
 
-TEST_F(systemvoice_real, sentencesandkeynamesarespokenandapurgeendsthewait) {
+TEST_F(SystemVoiceTest, SentencesAndKeyNamesAreSpokenAndAPurgeEndsTheWait) {
   speakwait(testsupport::cp("Dobrý den."));
-  EXPECT_FALSE(sapi5speaking);
+  EXPECT_EQ(waitforservice({1, 1, 0}), (servicecounts{1, 1, 0}));
   keynames[1] = {'a', "<say-as interpret-as=\"characters\">a</say-as>"};
-  auto key = after(300, [] {
+  auto key = whenbegun([] {
     stopspeech();
     speakkey("a");
   });
   speakwait(testsupport::cp("Toto je dlouhá věta, kterou stisk klávesy přeruší dřív, než dozní do konce."));
-  EXPECT_FALSE(sapi5speaking);
   speakwait("konec");
-  EXPECT_FALSE(sapi5speaking);
+  // The sentence was cut short; the key's name and the last word were spoken whole.
+  EXPECT_EQ(waitforservice({3, 2, 1}), (servicecounts{3, 2, 1}));
   EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
 }
 
-TEST_F(systemvoice_real, malformedmarkupandbigtextsendcleanly) {
+TEST_F(SystemVoiceTest, MalformedMarkupAndBigTextsEndCleanly) {
   keynames[1] = {'b', "<say-as interpret-as=\"characters\">b</say"};
   keynames[2] = {'c', "<<&>"};
   speakkey("b");
   speakkey("c");
   speakwait("konec");
-  EXPECT_FALSE(sapi5speaking);
+  EXPECT_EQ(waitforservice({3, 3, 0}), (servicecounts{3, 3, 0}));
   std::string big;
   for (int i = 0; big.size() < 100 * 1024; ++i) big += char(1 + i % 255);
-  auto key = after(500, [] { stopspeech(); });
+  auto key = whenbegun([] { stopspeech(); });
   speakwait(big);
-  EXPECT_FALSE(sapi5speaking);
   speakwait("konec");
-  EXPECT_FALSE(sapi5speaking);
+  EXPECT_EQ(waitforservice({2, 1, 1}), (servicecounts{2, 1, 1}));
+  EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
 }

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "fixture.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
@@ -17,7 +17,7 @@ namespace {
 // Runs steps once the dialog has introduced itself.
 void whenannounced(std::function<void()> steps) {
   QTimer::singleShot(5, [steps] {
-    if (Form4->isVisible() && voicedlgactivated)
+    if (voicedialog->isVisible() && voicedlgactivated)
       steps();
     else
       whenannounced(steps);
@@ -35,17 +35,17 @@ strings without(const strings& all, const std::string& prefix) {
 
 }  // namespace
 
-class voicedialog : public speechfixture {
+class VoiceDialogTest : public SpeechFixture {
  protected:
   void SetUp() override {
-    speechfixture::SetUp();
+    SpeechFixture::SetUp();
     mainwindowcaption = "zelkra - Zelkra";
     voiceallowed = true;
   }
   std::string text(int n) { return "text:" + loadtext(n); }
 };
 
-TEST_F(voicedialog, firstopeningselectsandsavesjakubthenannouncesthedialog) {
+TEST_F(VoiceDialogTest, FirstOpeningSelectsAndSavesJakubThenAnnouncesTheDialog) {
   whenannounced([] { key(Qt::Key_Escape); });
   Voicesubmenucommand();
   strings all = standins::take();
@@ -54,13 +54,13 @@ TEST_F(voicedialog, firstopeningselectsandsavesjakubthenannouncesthedialog) {
   strings spoken;
   for (const auto& s : all)
     if (s.rfind("text:", 0) == 0) spoken.push_back(s);
-  EXPECT_EQ(spoken, (strings{text(11), "text:" + loadtext(12) + " Jakub", "text:zelkra - Zelkra"}));
+  EXPECT_EQ(spoken, (strings{text(txt::voicecaption), "text:" + loadtext(txt::voiceslabel) + " Jakub", "text:zelkra - Zelkra"}));
   EXPECT_EQ(readprofilestring(settingsfile, "Voice", "person", ""), "Jakub");
   EXPECT_EQ(readprofileinteger(settingsfile, "Voice", "speed", 0), 175);
   EXPECT_EQ(readprofileinteger(settingsfile, "Voice", "volume", 0), 255);
 }
 
-TEST_F(voicedialog, preselectionisjakubexactlyorelsethefirstvoice) {
+TEST_F(VoiceDialogTest, PreselectionIsJakubExactlyOrElseTheFirstVoice) {
   struct Case {
     strings names;
     int row;
@@ -70,13 +70,13 @@ TEST_F(voicedialog, preselectionisjakubexactlyorelsethefirstvoice) {
     sapi4startup();
     fillvoicelist();
     fillvoicelist();  // refilled without duplicates
-    EXPECT_EQ(Form4->voicelist->count(), int(c.names.size()));
-    EXPECT_EQ(Form4->voicelist->currentRow(), c.row);
+    EXPECT_EQ(voicedialog->voicelist->count(), int(c.names.size()));
+    EXPECT_EQ(voicedialog->voicelist->currentRow(), c.row);
     EXPECT_EQ(selectedmode.has_value(), c.row >= 0);
   }
 }
 
-TEST_F(voicedialog, trackbarkeyssendtheirtagandspeakthenewvalue) {
+TEST_F(VoiceDialogTest, TrackBarKeysSendTheirTagAndSpeakTheNewValue) {
   selectvoice();
   standins::take();
   whenannounced([] {
@@ -88,15 +88,15 @@ TEST_F(voicedialog, trackbarkeyssendtheirtagandspeakthenewvalue) {
   });
   Voicesubmenucommand();
   strings all = standins::take();
-  auto from = std::find(all.begin(), all.end(), "text:" + loadtext(13) + " 50");
+  auto from = std::find(all.begin(), all.end(), "text:" + loadtext(txt::pitchlabel) + " 50");
   ASSERT_NE(from, all.end());
   strings rest(from, all.end());
-  EXPECT_EQ(rest, (strings{"text:" + loadtext(13) + " 50", "reset", "text:" + loadtext(14) + " 175",
+  EXPECT_EQ(rest, (strings{"text:" + loadtext(txt::pitchlabel) + " 50", "reset", "text:" + loadtext(txt::speedlabel) + " 175",
                            "reset", "inject:\\Spd=176\\", "text:176", "reset",
-                           "text:" + loadtext(15) + " 255", "text:zelkra - Zelkra"}));
+                           "text:" + loadtext(txt::volumelabel) + " 255", "text:zelkra - Zelkra"}));
 }
 
-TEST_F(voicedialog, escapekeepstheoldvoiceandokchoosesthenewone) {
+TEST_F(VoiceDialogTest, EscapeKeepsTheOldVoiceAndOkChoosesTheNewOne) {
   for (bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Escape");
     SetUp();
@@ -104,7 +104,7 @@ TEST_F(voicedialog, escapekeepstheoldvoiceandokchoosesthenewone) {
     savevoicesettings();
     standins::take();
     whenannounced([ok] {
-      Form4->voicelist->setFocus();
+      voicedialog->voicelist->setFocus();
       key(Qt::Key_Down);
       key(ok ? Qt::Key_Return : Qt::Key_Escape);
     });
@@ -116,55 +116,87 @@ TEST_F(voicedialog, escapekeepstheoldvoiceandokchoosesthenewone) {
     for (const auto& s : all)
       if (s.rfind("select:", 0) == 0) selections.push_back(s);
     EXPECT_EQ(selections.back(), "select:" + expectedvoice);
-    EXPECT_EQ(all.back(), ok ? text(19) : "text:zelkra - Zelkra");
+    EXPECT_EQ(all.back(), ok ? text(txt::voiceselected) : "text:zelkra - Zelkra");
     EXPECT_NE(std::find(all.begin(), all.end(), "text:Petr"), all.end());  // the item is read out
   }
 }
 
-TEST_F(voicedialog, savedsettingsareappliedinorderandmatchthevoicewithoutcase) {
+TEST_F(VoiceDialogTest, ClosedDuringItsAnnouncementItIsNotCountedAsAnnounced) {
+  standins::ontext = [](const std::string& t) {
+    if (t == loadtext(txt::voicecaption)) key(Qt::Key_Escape);
+  };
+  Voicesubmenucommand();
+  EXPECT_FALSE(voicedialog->isVisible());
+  EXPECT_FALSE(voicedlgactivated);
+}
+
+TEST_F(VoiceDialogTest, AClickOnAVoiceStopsSpeechAndReadsItOnce) {
+  struct Case {
+    const char* name;
+    int row;  // Jakub, preselected, is row 1
+    strings expected;
+  } cases[] = {
+      {"the voice already selected", 1, {"reset", "text:Jakub", "text:zelkra - Zelkra"}},
+      {"another voice", 2, {"reset", "text:Petr", "text:zelkra - Zelkra"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    whenannounced([&c] {
+      standins::take();
+      QListWidget* list = voicedialog->voicelist;
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(c.row)).center());
+      key(Qt::Key_Escape);
+    });
+    Voicesubmenucommand();
+    EXPECT_EQ(standins::take(), c.expected);
+  }
+}
+
+TEST_F(VoiceDialogTest, SavedSettingsAreAppliedInOrderAndMatchTheVoiceWithoutCase) {
   writeprofilestring(settingsfile, "Voice", "person", "PETR");
   writeprofileinteger(settingsfile, "Voice", "pitch", 20);
   writeprofileinteger(settingsfile, "Voice", "speed", 300);
   writeprofileinteger(settingsfile, "Voice", "volume", 200);
   loadvoicesettings();
   strings all = without(standins::take(), "reset");
-  EXPECT_EQ(Form4->voicelist->currentItem()->text(), "Petr");
+  EXPECT_EQ(voicedialog->voicelist->currentItem()->text(), "Petr");
   ASSERT_GE(all.size(), 3u);
   strings last(all.end() - 3, all.end());
   EXPECT_EQ(last, (strings{"inject:\\Pit=20\\", "inject:\\Spd=300\\", "inject:\\Vol=51200\\"}));
 }
 
-TEST_F(voicedialog, theattributethatisnotimplementedkeepsitstrackbar) {
-  Form4->pitchtb->setRange(0, 10);
-  Form4->pitchtb->setValue(7);
+TEST_F(VoiceDialogTest, TheAttributeThatIsNotImplementedKeepsItsTrackBar) {
+  voicedialog->pitchtb->setRange(0, 10);
+  voicedialog->pitchtb->setValue(7);
   standins::pitchmissing = true;
   selectvoice();
-  EXPECT_EQ(Form4->pitchtb->minimum(), 0);
-  EXPECT_EQ(Form4->pitchtb->maximum(), 10);
-  EXPECT_EQ(Form4->pitchtb->value(), 7);
-  EXPECT_TRUE(Form4->pitchtb->isEnabled());
-  EXPECT_EQ(Form4->speedtb->minimum(), 80);
-  EXPECT_EQ(Form4->speedtb->maximum(), 450);
-  EXPECT_EQ(Form4->speedtb->tickInterval(), 37);
-  EXPECT_EQ(Form4->volumetb->maximum(), 255);
-  EXPECT_EQ(Form4->volumetb->value(), 255);
+  EXPECT_EQ(voicedialog->pitchtb->minimum(), 0);
+  EXPECT_EQ(voicedialog->pitchtb->maximum(), 10);
+  EXPECT_EQ(voicedialog->pitchtb->value(), 7);
+  EXPECT_TRUE(voicedialog->pitchtb->isEnabled());
+  EXPECT_EQ(voicedialog->speedtb->minimum(), 80);
+  EXPECT_EQ(voicedialog->speedtb->maximum(), 450);
+  EXPECT_EQ(voicedialog->speedtb->tickInterval(), 37);
+  EXPECT_EQ(voicedialog->volumetb->maximum(), 255);
+  EXPECT_EQ(voicedialog->volumetb->value(), 255);
 }
 
-TEST_F(voicedialog, trackbartagsareprefixvalueandbackslash) {
-  EXPECT_EQ(trackbartag(*Form4, Form4->speedtb, 120), "\\Spd=120\\");
-  EXPECT_EQ(trackbartag(*Form4, Form4->pitchtb, 0), "\\Pit=0\\");
-  EXPECT_EQ(trackbartag(*Form4, Form4->volumetb, 200), "\\Vol=51200\\");
-  EXPECT_EQ(trackbartag(*Form4, Form4->volumetb, 255), "\\Vol=65280\\");
+TEST_F(VoiceDialogTest, TrackBarTagsArePrefixValueAndBackslash) {
+  EXPECT_EQ(trackbartag(*voicedialog, voicedialog->speedtb, 120), "\\Spd=120\\");
+  EXPECT_EQ(trackbartag(*voicedialog, voicedialog->pitchtb, 0), "\\Pit=0\\");
+  EXPECT_EQ(trackbartag(*voicedialog, voicedialog->volumetb, 200), "\\Vol=51200\\");
+  EXPECT_EQ(trackbartag(*voicedialog, voicedialog->volumetb, 255), "\\Vol=65280\\");
 }
 
-TEST_F(voicedialog, voicenotallowedshowsthemessageonly) {
+TEST_F(VoiceDialogTest, VoiceNotAllowedShowsTheMessageOnly) {
   voiceallowed = false;
   Voicesubmenucommand();
-  EXPECT_EQ(testsupport::messages, strings{loadtext(18)});
+  EXPECT_EQ(testsupport::messages, strings{loadtext(txt::voicenotallowed)});
   EXPECT_EQ(standins::take(), strings{});
 }
 
-TEST_F(voicedialog, astoredvoicethatisnotinstalledendstheapplication) {
+TEST_F(VoiceDialogTest, AStoredVoiceThatIsNotInstalledEndsTheApplication) {
   writeprofilestring(settingsfile, "Voice", "person", "Zdenek");
   EXPECT_EXIT(
       {

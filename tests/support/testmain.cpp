@@ -2,12 +2,13 @@
 // private HOME and runtime folder, and a temporary working folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/systemvoice.h"
 #include "platform/ui.h"
 #include "support/testsupport.h"
@@ -43,10 +44,16 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   ZelkraApplication app(argc, argv);
-  // Tests never start the user's own speech service; those of the system
-  // voice start a private one.
-  systemvoiceautospawn = false;
+  for (const auto& setup : testsupport::setups()) setup();
   messageboxhook = [](const std::string& text) { testsupport::messages.push_back(text); };
+  // Ending at once belongs in a death test's child. In the test program
+  // itself it would end the run early with success, every later test unrun.
+  if (!child)
+    endhook = [] {
+      std::fprintf(stderr, "The application ended at once outside a death test.\n");
+      std::fflush(nullptr);
+      std::_Exit(1);
+    };
   if (!child) testsupport::freshworkdir();
   else settingsfile = testsupport::workfolder + "/zelkra.ini";
   int rc = RUN_ALL_TESTS();

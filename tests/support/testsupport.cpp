@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/cp1250.h"
 
 namespace testsupport {
@@ -26,6 +26,7 @@ void freshworkdir() {
   sndvolume = 0;
   braillekeys = false;
   sapi5 = false;
+  brailledisplayon = true;
 }
 
 std::string readfile(const std::string& path) {
@@ -41,6 +42,11 @@ void writefile(const std::string& path, const std::string& bytes) {
 std::string bindir() {
   const char* d = std::getenv("ZELKRA_BIN_DIR");
   return d ? d : ".";
+}
+
+std::vector<std::function<void()>>& setups() {
+  static std::vector<std::function<void()>> steps;
+  return steps;
 }
 
 std::string cp(const char* utf8) { return utf8tocp1250(utf8); }

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ void writefile(const std::string& path, const std::string& bytes);
 
 // Folder with the built executable and its data files (sounds.dat ...).
 std::string bindir();
+
+// Steps the test main runs before any test, registered by the support code
+// of modules that need them (see speechsupport.cpp).
+std::vector<std::function<void()>>& setups();
 
 // Windows-1250 from UTF-8, for writing Czech expectations in tests.
 std::string cp(const char* utf8);

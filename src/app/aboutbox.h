@@ -1,0 +1,24 @@
+// The about box: the program's icon, name and version.
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class AboutBox : public QDialog {
+  Q_OBJECT
+ public:
+  explicit AboutBox(QWidget* parent = nullptr);
+  void FormCreate();
+
+  QLabel* ProgramIcon;
+  QLabel* ProductName;
+  QLabel* Version;
+  QLabel* Copyright;  // fixed text, the same in every language
+  QLabel* Comments;   // empty
+  QPushButton* OKButton;
+};
+extern AboutBox* aboutbox;
+
+// The number the Version label shows after the localized word for version.
+inline constexpr const char* programversion = "1.7";

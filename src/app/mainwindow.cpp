@@ -1,0 +1,418 @@
+#include "app/mainwindow.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include "app/environmentdialog.h"
+#include "app/soundsdialog.h"
+#include "app/aboutbox.h"
+#include "base/settings.h"
+#include "base/texts.h"
+#include "braille/brailletable.h"
+#include "braille/chord.h"
+#include "braille/inputdialog.h"
+#include "console/memory.h"
+#include "console/screen.h"
+#include "sound/sound.h"
+#include "game/game.h"
+#include "review/reviewwindow.h"
+#include "platform/cp1250.h"
+#include "platform/keyboard.h"
+#include "platform/ui.h"
+#include "speech/voicedialog.h"
+#include "speech/engines.h"
+#include "speech/speechfront.h"
+
+bool startedonce = false;
+mainkeystatetype mainkeystate;
+std::string executablepath = "zelkra";
+MainWindow* mainwindow = nullptr;
+
+void mainkeystatetype::reset() { *this = mainkeystatetype(); }
+
+unsigned char arrowcode(bool up, bool down, bool left, bool right, bool shift, bool space) {
+  return static_cast<unsigned char>(128 + (up ? 1 : 0) + (down ? 2 : 0) + (left ? 4 : 0) +
+                                    (right ? 8 : 0) + (shift ? 16 : 0) + (space ? 32 : 0));
+}
+
+std::string windowtitle(const std::string& exepath) {
+  std::string name = exepath.substr(exepath.rfind('/') + 1);
+  return name.substr(0, name.find('.')) + " - " + loadtext(txt::programname);
+}
+
+namespace {
+
+QAction* additem(QMenu* menu, const char* name, const char* shortcut) {
+  auto* a = menu->addAction(QString());
+  a->setObjectName(name);
+  if (shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+  return a;
+}
+
+// A toggle item shows a radio-style bullet when on.
+void makebulleted(QAction* a, QObject* owner) {
+  auto* group = new QActionGroup(owner);
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  a->setCheckable(true);
+  group->addAction(a);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("mainwindow");
+  mainwindow = this;
+
+  printmemo = new QPlainTextEdit(this);
+  printmemo->setObjectName("printmemo");
+  printmemo->setReadOnly(true);
+  printmemo->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  printmemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  printmemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  printmemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setStyleHint(QFont::Monospace);
+  printmemo->setFont(font);
+  {
+    // Exactly 24 lines of 80 columns without scrolling.
+    QFontMetrics fm(font);
+    int margin = int(printmemo->document()->documentMargin()) * 2 + printmemo->frameWidth() * 2;
+    printmemo->setFixedSize(fm.horizontalAdvance(QString(screencolumns, QLatin1Char('M'))) + margin + 4,
+                            fm.lineSpacing() * screenrows + margin + 4);
+  }
+  setCentralWidget(printmemo);
+  // Key preview: the window's handlers see every key before the screen.
+  startkeyboard();
+  printmemo->installEventFilter(this);
+  installEventFilter(this);
+  printmemo->setFocus();
+
+  Timer = new QTimer(this);
+  Timer->setObjectName("Timer");
+  Timer->setTimerType(Qt::PreciseTimer);
+  Timer->setSingleShot(false);
+  connect(Timer, &QTimer::timeout, this, [] { TimerTimer(); });
+  soundtimer = Timer;
+
+  Programmenu = menuBar()->addMenu(QString());
+  Programmenu->setObjectName("Programmenu");
+  Startsubmenu = additem(Programmenu, "Startsubmenu", "Ctrl+S");
+  exitsubmenu = additem(Programmenu, "exitsubmenu", nullptr);
+  settingsmenu = menuBar()->addMenu(QString());
+  settingsmenu->setObjectName("settingsmenu");
+  braillekeyboarditem = additem(settingsmenu, "braillekeyboarditem", "Ctrl+B");
+  makebulleted(braillekeyboarditem, this);
+  soundssubmenu = additem(settingsmenu, "soundssubmenu", "Ctrl+D");
+  Voicesubmenu = additem(settingsmenu, "Voicesubmenu", "Ctrl+H");
+  usesapi5submenu = additem(settingsmenu, "usesapi5submenu", "Ctrl+P");
+  makebulleted(usesapi5submenu, this);
+  usesapi5submenu->setVisible(false);
+  environmentsubmenu = additem(settingsmenu, "environmentsubmenu", "Ctrl+E");
+  helpmenu = menuBar()->addMenu(QString());
+  helpmenu->setObjectName("helpmenu");
+  aboutsubmenu = additem(helpmenu, "aboutsubmenu", nullptr);
+
+  connect(Startsubmenu, &QAction::triggered, this, &MainWindow::StartsubmenuClick);
+  connect(exitsubmenu, &QAction::triggered, this, &MainWindow::exitsubmenuClick);
+  connect(aboutsubmenu, &QAction::triggered, this, &MainWindow::aboutsubmenuClick);
+  connect(usesapi5submenu, &QAction::triggered, this, &MainWindow::usesapi5submenuClick);
+  connect(Voicesubmenu, &QAction::triggered, this, &MainWindow::VoicesubmenuClick);
+  connect(braillekeyboarditem, &QAction::triggered, this, &MainWindow::braillekeyboarditemClick);
+  connect(soundssubmenu, &QAction::triggered, this, &MainWindow::soundssubmenuClick);
+  connect(environmentsubmenu, &QAction::triggered, this, &MainWindow::environmentsubmenuClick);
+
+  screenchanged = [this] { showscreen(); };
+
+  // A failing step is reported and skips the steps after it; the window
+  // opens all the same.
+  try {
+    FormCreate();
+  } catch (const std::exception& e) {
+    reportexception(e);
+  }
+}
+
+MainWindow::~MainWindow() {
+  screenchanged = nullptr;
+  if (soundtimer == Timer) soundtimer = nullptr;
+  if (mainwindow == this) mainwindow = nullptr;
+}
+
+void MainWindow::FormCreate() {
+  readlanguage();
+  mainwindowcaption = windowtitle(executablepath);
+  setWindowTitle(toqstring(mainwindowcaption));
+  setcaptions();
+  clearscreen();
+
+  sapi5 = false;
+  voiceready = false;
+  startedonce = false;
+  voiceallowed = false;
+  zelkrasounds = true;
+  sndvolume = 0;
+  braillekeys = false;
+
+  sapi4startup();
+  usesapi5submenu->setVisible(true);
+  settingsmarks marks{usesapi5submenu->isChecked(), braillekeyboarditem->isChecked()};
+  readsettings(voiceenumeratorexists(), marks);
+  usesapi5submenu->setChecked(marks.usesapi5);
+  braillekeyboarditem->setChecked(marks.braillekeyboard);
+  sapi5 = usesapi5submenu->isChecked();
+  voiceready = sapi5;
+  Voicesubmenu->setEnabled(voiceallowed);
+  if (sapi5) Voicesubmenu->setEnabled(false);
+
+  ramimage.fill(0);
+  loadramimage();
+
+  opensounddevice();
+  loadwavebank();
+
+  brailletablefile = "czech.zbt";
+  loadbrailletable();
+  currentprefix.clear();
+  keynamefile = loadtext(txt::keynamelanguage) + ".zky";
+  loadkeynames();
+}
+
+void MainWindow::setcaptions() {
+  auto caption = [](int index, bool dots = false) {
+    return toqstring(loadtext(index) + (dots ? "..." : ""));
+  };
+  Programmenu->setTitle(caption(txt::programmenu));
+  Startsubmenu->setText(caption(txt::startitem));
+  exitsubmenu->setText(caption(txt::exititem));
+  settingsmenu->setTitle(caption(txt::settingsmenu));
+  braillekeyboarditem->setText(caption(txt::braillekeyboard));
+  soundssubmenu->setText(caption(txt::soundsitem, true));
+  Voicesubmenu->setText(caption(txt::voiceitem, true));
+  usesapi5submenu->setText(caption(txt::usesystemvoice));
+  environmentsubmenu->setText(caption(txt::environmentitem, true));
+  helpmenu->setTitle(caption(txt::helpmenu));
+  aboutsubmenu->setText(caption(txt::aboutitem));
+}
+
+void MainWindow::showscreen() {
+  QString text;
+  for (int i = 0; i < screenrows; ++i) {
+    if (i) text += QLatin1Char('\n');
+    text += toqstring(screenlines[std::size_t(i)]);
+  }
+  printmemo->setPlainText(text);
+  // The caret follows the screen cursor, where the next output will appear.
+  QTextCursor caret(printmemo->document()->findBlockByNumber(screencursor.getrow()));
+  int column = std::min<int>(screencursor.getcolumn(), caret.block().length() - 1);
+  caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+  printmemo->setTextCursor(caret);
+}
+
+void MainWindow::setrunningitems(bool enabled) {
+  Startsubmenu->setEnabled(enabled);
+  soundssubmenu->setEnabled(enabled);
+  environmentsubmenu->setEnabled(enabled);
+  Voicesubmenu->setEnabled(enabled);
+  usesapi5submenu->setEnabled(enabled);
+  helpmenu->menuAction()->setEnabled(enabled);
+  helpmenu->setEnabled(enabled);
+}
+
+void MainWindow::StartsubmenuClick() {
+  // A nested wait of a run handles window messages; Start must not begin a
+  // second run inside the first.
+  if (gamerunning || !Startsubmenu->isEnabled()) return;
+  gamerunning = true;
+  setrunningitems(false);
+  if (!usesapi5submenu->isChecked()) {
+    if (voiceallowed) loadvoicesettings();
+    if (!voiceready && voiceallowed) {
+      selectvoice();
+      savevoicesettings();
+      loadvoicesettings();
+    }
+  }
+  startedonce = true;
+  resetconsole();
+  // An exception from the run passes on to the event loop, which reports it;
+  // the items then stay disabled and Exit ends the application at once.
+  rungame();
+  printtext(loadtext(txt::ready), 0);
+  setrunningitems(true);
+  gamerunning = false;
+}
+
+void MainWindow::exitsubmenuClick() {
+  saveramimage();
+  if (Startsubmenu->isEnabled()) {
+    close();
+  } else {
+    try {
+      freesoundobjects();
+    } catch (...) {
+    }
+    endatonce();
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  try {
+    saveramimage();
+  } catch (const std::exception& e) {
+    reportexception(e);
+    event->ignore();
+    return;
+  }
+  try {
+    freesoundobjects();
+  } catch (...) {
+  }
+  // With a run's waits on the stack the event loop could not end them.
+  if (!Startsubmenu->isEnabled()) endatonce();
+  event->accept();
+}
+
+void MainWindow::aboutsubmenuClick() {
+  if (aboutbox) aboutbox->exec();
+}
+
+void MainWindow::usesapi5submenuClick() {
+  // The action has already toggled its own mark.
+  bool on = usesapi5submenu->isChecked();
+  Voicesubmenu->setEnabled(!on);
+  switchenginekind(on);
+}
+
+void MainWindow::VoicesubmenuClick() { Voicesubmenucommand(); }
+
+void MainWindow::soundssubmenuClick() { soundssubmenucommand(); }
+void MainWindow::environmentsubmenuClick() { environmentsubmenucommand(); }
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  // A key the screen does not take goes on to the window: count it once.
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+      (watched == printmemo || (watched == this && QApplication::focusWidget() != printmemo))) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int code = virtualkey(*key);
+    if (type == QEvent::KeyPress) {
+      FormKeyDown(code, key->modifiers());
+      for (char c : typedtext(*key)) FormKeyPress(c);
+    } else {
+      FormKeyUp(code, key->modifiers());
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
+  if (braillekeys) inputdialogstate.chorddots.clear();
+  stopspeech();
+  if (soundwaiting) {
+    soundwaiting = false;
+    Timer->stop();
+  }
+  const bool shiftheld = shift & Qt::ShiftModifier;
+  switch (key) {
+    case vk::back:
+    case vk::f6:
+      pendinginput = std::string(1, shiftheld ? char(25) : char(8));
+      break;
+    case vk::enter:
+    case vk::f8:
+      pendinginput = std::string(1, char(13));
+      break;
+    case vk::shift:
+    case vk::control:
+    case vk::alt:
+      pendinginput.clear();
+      break;
+    case vk::escape:
+      pendinginput = std::string(1, char(27));
+      break;
+    case vk::f7:
+      pendinginput = std::string(1, char(7));
+      break;
+    case vk::left:
+    case vk::up:
+    case vk::right:
+    case vk::down:
+      arrowkey(shiftheld);
+      break;
+    case vk::f4:
+      if (shift & Qt::AltModifier) {
+        saveramimage();
+        freesoundobjects();
+        endatonce();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::arrowkey(bool shift) {
+  const bool space = keyheld(vk::space);
+  const unsigned char code = arrowcode(keyheld(vk::up), keyheld(vk::down), keyheld(vk::left),
+                                       keyheld(vk::right), false, false);
+  pendinginput = std::string(1, char(code));
+  if ((code == 129 || code == 130) && !shift && !space && startedonce) showscreenreview();
+  // The review window empties pendinginput when it opens.
+  if (pendinginput.empty()) return;
+  if (shift) pendinginput[0] = char(static_cast<unsigned char>(pendinginput[0]) + 16);
+  if (space) pendinginput[0] = char(static_cast<unsigned char>(pendinginput[0]) + 32);
+}
+
+void MainWindow::FormKeyPress(char key) {
+  mainkeystate.lastkeytext = std::string(1, key);
+  if (braillekeys) {
+    inputdialogstate.chorddots = readchord();
+    // A character key typed without a chord ends the prefix in force.
+    if (inputdialogstate.chorddots.empty() || inputdialogstate.chorddots == " ") currentprefix.clear();
+  }
+}
+
+void MainWindow::FormKeyUp(int key, Qt::KeyboardModifiers) {
+  if (braillekeys) {
+    mainkeystate.lastkeytext = translatechord(inputdialogstate.chorddots, currentprefix);
+    inputdialogstate.chorddots.clear();
+  }
+  if (key >= 32) pendinginput = mainkeystate.lastkeytext;
+  mainkeystate.lastkeytext.clear();
+}
+
+// The mark and braillekeys change together and are saved at once, so that
+// neither a failing tone nor a failing save leaves them apart.
+void MainWindow::setbraillemark(bool on) {
+  braillekeyboarditem->setChecked(on);
+  braillekeys = on;
+  writesettings();
+}
+
+void MainWindow::braillekeyboarditemClick() {
+  // The action has already toggled its own mark; braillekeys says what it was.
+  const bool marked = braillekeys;
+  braillekeyboarditem->setChecked(marked);
+  // A settings file that cannot be written abandons the command with its
+  // message, reported here rather than carried out through the action's own
+  // frames: Qt is built without unwinding, so they would keep their guards.
+  try {
+    if (marked) {
+      setbraillemark(false);
+      playtones({600}, 50, 3);
+      playtones({400}, 50, 3);
+    } else {
+      playtones({400}, 50, 3);
+      playtones({600}, 50, 3);
+      setbraillemark(true);
+    }
+  } catch (const std::exception& e) {
+    reportexception(e);
+  }
+}

@@ -1,0 +1,85 @@
+// The main window: the 24-line screen, the menus, the Start command and the
+// ways out.
+#pragma once
+#include <QMainWindow>
+#include <string>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QPlainTextEdit;
+class QTimer;
+
+// True once the game has been started since the application started.
+extern bool startedonce;
+
+// What the main window's keys keep from a key's press to its release.
+struct mainkeystatetype {
+  std::string lastkeytext;  // the text the key being typed produced
+  void reset();
+};
+extern mainkeystatetype mainkeystate;
+
+// The character that stands for the arrow keys held: 128, plus 1 for Up, 2
+// Down, 4 Left, 8 Right, plus 16 with Shift and 32 with the space bar.
+unsigned char arrowcode(bool up, bool down, bool left, bool right, bool shift, bool space);
+
+// The executable's full path; the window title and the settings file's name
+// come from it.
+extern std::string executablepath;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  QPlainTextEdit* printmemo;
+  QTimer* Timer;
+  QMenu* Programmenu;
+  QAction* Startsubmenu;
+  QAction* exitsubmenu;
+  QMenu* settingsmenu;
+  QAction* braillekeyboarditem;
+  QAction* soundssubmenu;
+  QAction* Voicesubmenu;
+  QAction* usesapi5submenu;
+  QAction* environmentsubmenu;
+  QMenu* helpmenu;
+  QAction* aboutsubmenu;
+
+  void FormCreate();
+  void StartsubmenuClick();
+  void exitsubmenuClick();
+  void aboutsubmenuClick();
+  void usesapi5submenuClick();
+  void VoicesubmenuClick();
+  void braillekeyboarditemClick();
+  void soundssubmenuClick();
+  void environmentsubmenuClick();
+
+  // The keys typed in the window, seen before the screen gets them: key
+  // down, then each character the key types, then key up.
+  void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+  void FormKeyPress(char key);
+  void FormKeyUp(int key, Qt::KeyboardModifiers shift);
+
+  // Whether the built-in program is running (Start is under way).
+  bool running() const { return gamerunning; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void setcaptions();
+  void showscreen();
+  void setrunningitems(bool enabled);
+  void arrowkey(bool shift);
+  void setbraillemark(bool on);
+  bool gamerunning = false;
+};
+extern MainWindow* mainwindow;
+
+// The window title: the executable's name before its first dot, " - ", text 1.
+std::string windowtitle(const std::string& exepath);

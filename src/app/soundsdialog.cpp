@@ -1,0 +1,126 @@
+#include "app/soundsdialog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/captions.h"
+#include "app/mainwindow.h"
+#include "base/settings.h"
+#include "base/texts.h"
+#include "platform/ui.h"
+#include "sound/sound.h"
+#include "speech/engines.h"
+#include "speech/voicedialog.h"
+
+SoundsDialog* soundsdialog = nullptr;
+
+int trackbarvolume(int position) { return position * 100 - 10000; }
+
+int volumeposition(int volume) {
+  // Widened first: the settings file may hold any integer.
+  const long long position = (static_cast<long long>(volume) + 10000) / 100;
+  return static_cast<int>(std::clamp<long long>(position, 0, 100));
+}
+
+SoundsDialog::SoundsDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("soundsdialog");
+  soundsdialog = this;
+  // Wide enough for the title bar to show the whole caption.
+  setMinimumWidth(320);
+
+  voicecheckbox = new QCheckBox(this);
+  voicecheckbox->setObjectName("voicecheckbox");
+  zelkrasoundschk = new QCheckBox(this);
+  zelkrasoundschk->setObjectName("zelkrasoundschk");
+  sndvoltrackbar = new QSlider(Qt::Horizontal, this);
+  sndvoltrackbar->setObjectName("sndvoltrackbar");
+  sndvoltrackbar->setRange(0, 100);
+  sndvoltrackbar->setSingleStep(1);
+  sndvoltrackbar->setPageStep(10);
+  sndvoltrackbar->setTickPosition(QSlider::TicksBelow);
+  sndvoltrackbar->setTickInterval(10);
+  sndvolstatic = new QLabel(this);
+  sndvolstatic->setObjectName("sndvolstatic");
+  sndvolstatic->setBuddy(sndvoltrackbar);
+  QHBoxLayout* buttons = okcancelrow(this, okbitbtn, cancelbitbtn);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(voicecheckbox);
+  layout->addWidget(zelkrasoundschk);
+  layout->addWidget(sndvolstatic);
+  layout->addWidget(sndvoltrackbar);
+  layout->addLayout(buttons);
+  setTabOrder(voicecheckbox, zelkrasoundschk);
+  setTabOrder(zelkrasoundschk, sndvoltrackbar);
+  setTabOrder(sndvoltrackbar, okbitbtn);
+  setTabOrder(okbitbtn, cancelbitbtn);
+
+  connect(sndvoltrackbar, &QSlider::valueChanged, this, &SoundsDialog::sndvoltrackbarChange);
+  connect(zelkrasoundschk, &QCheckBox::toggled, this, &SoundsDialog::zelkrasoundschkClick);
+  FormCreate();
+}
+
+void SoundsDialog::FormCreate() {
+  setcaption(this, loadtext(txt::soundscaption));
+  setcaption(voicecheckbox, loadtext(txt::usevoice));
+  setcaption(zelkrasoundschk, loadtext(txt::zelkrasounds));
+  setcaption(sndvolstatic, loadtext(txt::soundvolume));
+  setcaption(okbitbtn, loadtext(txt::okcaption));
+  setcaption(cancelbitbtn, loadtext(txt::cancelcaption));
+}
+
+void SoundsDialog::sndvoltrackbarChange() {
+  sndvolume = trackbarvolume(sndvoltrackbar->value());
+  // Only the user moves the track bar while the dialog is in front; the
+  // opening sets it while the dialog is still hidden.
+  if (isVisible() && isActiveWindow()) playtones({1000}, 100, 1);
+}
+
+void SoundsDialog::zelkrasoundschkClick() { sndvoltrackbar->setEnabled(zelkrasoundschk->isChecked()); }
+
+namespace {
+
+// Turning the voice on needs a voice to speak with: a list is filled and
+// one selected and saved. False when there is none.
+bool allowvoice() {
+  if (!voiceenumeratorexists()) return false;
+  fillvoicelist();
+  // An engine that lists no voice would leave the voice on and silent.
+  if (!voicedialog || voicedialog->voicelist->count() == 0) return false;
+  selectvoice();
+  savevoicesettings();
+  return true;
+}
+
+}  // namespace
+
+void soundssubmenucommand() {
+  SoundsDialog* form = soundsdialog;
+  if (!form || form->isVisible()) return;
+  form->voicecheckbox->setChecked(voiceallowed);
+  form->zelkrasoundschk->setChecked(zelkrasounds);
+  form->zelkrasoundschkClick();
+  form->sndvoltrackbar->setValue(volumeposition(sndvolume));
+  // Always a whole step of the track bar, also when the position was
+  // already there from an earlier opening.
+  sndvolume = trackbarvolume(form->sndvoltrackbar->value());
+  const int rememberedvolume = sndvolume;
+  form->voicecheckbox->setFocus();
+  if (form->exec() != QDialog::Accepted) {
+    sndvolume = rememberedvolume;
+    return;
+  }
+  if (form->voicecheckbox->isChecked() && !voiceallowed && !allowvoice()) {
+    form->voicecheckbox->setChecked(false);
+    showmessage(loadtext(txt::novoices));
+  }
+  voiceallowed = form->voicecheckbox->isChecked();
+  if (mainwindow) mainwindow->Voicesubmenu->setEnabled(voiceallowed);
+  zelkrasounds = form->zelkrasoundschk->isChecked();
+  writesettings();
+}

@@ -1,0 +1,201 @@
+#include "base/texts.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/cp1250.h"
+
+namespace {
+
+// Kept as UTF-8 here and converted to Windows-1250 once, at first use.
+constexpr int textcount = 47;
+constexpr int languagecount = 3;
+
+constexpr std::array<std::array<std::string_view, textcount>, languagecount> table = {{
+    {{
+        "Čeština",  // 0
+        "Překladač Zelkra Basicu",  // 1
+        "&Program",  // 2
+        "&Spustit",  // 3
+        "Na&stavení",  // 4
+        "Prostř&edí",  // 5
+        "Provedené změny se projeví až poté, co znovu spustíte program.",  // 6
+        "&Ok",  // 7
+        "Zrušit",  // 8
+        "&jazyk",  // 9
+        "Nastavení prostředí",  // 10
+        "Nastavení hlasu",  // 11
+        "&Hlasy",  // 12
+        "&Výška",  // 13
+        "&Rychlost",  // 14
+        "Hla&sitost",  // 15
+        "Zvolit hl&as",  // 16
+        "Za&vřít",  // 17
+        "Používání hlasu není povoleno. Povolit jej můžete v menu Nastavení/Zvuky.",  // 18
+        "Hlas vybrán.",  // 19
+        "&Zvuky",  // 20
+        "Nastavení zvuků",  // 21
+        "Povolit &hlas",  // 22
+        "Vlož data",  // 23
+        "czech",  // 24
+        "hotovo",  // 25
+        "Obrazovka",  // 26
+        "Používat hlas SA&PI5",  // 27
+        "H&lasitost zvuků",  // 28
+        "prázdný řádek",  // 29
+        "konec obrazovky",  // 30
+        "řádek",  // 31
+        "sloupec",  // 32
+        "Kon&ec",  // 33
+        "Ná&pověda",  // 34
+        "O progr&amu",  // 35
+        "O programu",  // 36
+        "verze",  // 37
+        "&Hlas",  // 38
+        "Zvuky &Zelkry",  // 39
+        "Nelze povolit hlas. Žádné hlasy nejsou k dispozici.",  // 40
+        "Obrazovka je plná.",  // 41
+        "Nelze nalézt soubor",  // 42
+        "Nelze nalézt hlas uvedený v ini souboru:",  // 43
+        "Prosím přepiš",  // 44
+        "U&končit program",  // 45
+        "&Braillská klávesnice",  // 46
+    }},
+    {{
+        "English",  // 0
+        "Zelkra Basic Interpreter",  // 1
+        "&Program",  // 2
+        "&Start",  // 3
+        "&Settings",  // 4
+        "&Environment",  // 5
+        "Your changes will be applied after you restart the program.",  // 6
+        "&OK",  // 7
+        "Cancel",  // 8
+        "&Language",  // 9
+        "environment settings",  // 10
+        "Voice settings",  // 11
+        "&Voices",  // 12
+        "&Pitch",  // 13
+        "&Speed",  // 14
+        "Vo&lume",  // 15
+        "&Choose voice",  // 16
+        "&Close",  // 17
+        "The voice is turned off. You can turn it on in the Sounds dialog, menu Settings",  // 18
+        "Voice selected.",  // 19
+        "&Sounds",  // 20
+        "Sounds settings",  // 21
+        "Use the &voice",  // 22
+        "Enter data",  // 23
+        "english",  // 24
+        "ready",  // 25
+        "Screen",  // 26
+        "Use SA&PI5 voice",  // 27
+        "Sound vo&lume",  // 28
+        "empty line",  // 29
+        "end of screen",  // 30
+        "line",  // 31
+        "column",  // 32
+        "&Exit",  // 33
+        "Hel&p",  // 34
+        "&About",  // 35
+        "About",  // 36
+        "version",  // 37
+        "&Voice",  // 38
+        "&Zelkra sounds",  // 39
+        "Can't allow voice, no voices are available",  // 40
+        "The screen is full.",  // 41
+        "Can't find the file",  // 42
+        "Can't find the voice specified in the ini file:",  // 43
+        "Please retype",  // 44
+        "E&xit program",  // 45
+        "&Braille keyboard",  // 46
+    }},
+    {{
+        "Slovenčina",  // 0
+        "Prekladač Zelkra Basicu",  // 1
+        "&Program",  // 2
+        "&Spustiť",  // 3
+        "Na&stavenia",  // 4
+        "Prostr&edie",  // 5
+        "Vykonané zmeny sa prejavia až po najbližšom spustení programu.",  // 6
+        "&Ok",  // 7
+        "Zrušiť",  // 8
+        "&jazyk",  // 9
+        "Nastavenie prostredia",  // 10
+        "Nastavenie hlasu",  // 11
+        "&Hlasy",  // 12
+        "&Výška",  // 13
+        "&Rýchlosť",  // 14
+        "Hla&sitosť",  // 15
+        "Zvoliť hl&as",  // 16
+        "Za&vrieť",  // 17
+        "Používanie hlasu nie je povolené. Povoliť ho môžete v menu Nastavenia/Zvuky.",  // 18
+        "Hlas vybratý.",  // 19
+        "&Zvuky",  // 20
+        "Nastavenie zvukov",  // 21
+        "Povoliť &hlas",  // 22
+        "Vlož data",  // 23
+        "slovak",  // 24
+        "hotovo",  // 25
+        "Obrazovka",  // 26
+        "Používať hlas SA&PI5",  // 27
+        "H&lasitosť zvukov",  // 28
+        "prázdny riadok",  // 29
+        "koniec obrazovky",  // 30
+        "riadok",  // 31
+        "stĺpec",  // 32
+        "Koni&ec",  // 33
+        "&Pomoc",  // 34
+        "O progr&ame",  // 35
+        "O programe",  // 36
+        "verzia",  // 37
+        "&Hlas",  // 38
+        "Zvuky &Zelkry",  // 39
+        "Nie je možné povoliť hlas. Žiadne hlasy nie sú k dispozícii.",  // 40
+        "Obrazovka je plná.",  // 41
+        "Nie je možné nájsť súbor",  // 42
+        "Nie je možné nájsť hlas, uvedený v ini súbore:",  // 43
+        "Prosím prepíš",  // 44
+        "U&končiť program",  // 45
+        "&Braillská klávesnica",  // 46
+    }},
+}};
+
+const std::array<std::array<std::string, textcount>, languagecount>& converted() {
+  static const auto texts = [] {
+    std::array<std::array<std::string, textcount>, languagecount> t;
+    for (int l = 0; l < languagecount; ++l)
+      for (int i = 0; i < textcount; ++i) {
+        std::string s = utf8tocp1250(table[std::size_t(l)][std::size_t(i)]);
+        if (s.size() > 255) s.resize(255);
+        t[std::size_t(l)][std::size_t(i)] = std::move(s);
+      }
+    return t;
+  }();
+  return texts;
+}
+
+}  // namespace
+
+std::string TResourceLocalizer::loadtext(int base, int index) {
+  // Numbers are base + index, so base 1000 with index 1000 is text 2000 + 0.
+  long long number = static_cast<long long>(base) + index;
+  if (number < 1000 || number % 1000 >= textcount) return "";
+  long long language = number / 1000 - 1;
+  if (language >= languagecount) return "";
+  return converted()[std::size_t(language)][std::size_t(number % 1000)];
+}
+
+void TResourceLocalizer::listlanguages(std::vector<std::pair<std::string, int>>& list) {
+  list.clear();
+  for (int base = 1000;; base += 1000) {
+    std::string name = loadtext(base, 0);
+    if (name.empty()) break;
+    list.emplace_back(std::move(name), base);
+  }
+}
+
+#include "base/settings.h"
+
+std::string loadtext(int index) { return TResourceLocalizer::loadtext(langbase, index); }
+

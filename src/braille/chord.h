@@ -1,0 +1,18 @@
+// The chord keyboard: the keys F, D, S, J, K and L are the six dots of a
+// braille cell and the space bar is the space chord. What a dot pattern
+// types is the braille table's business (translatechord); this is only the
+// step from held keys to a dot pattern, so that dots from elsewhere (a
+// braille display's keys) can take the same path after it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The dot pattern of a cell whose raised dots are the bits of dots (bit 0 is
+// dot 1, bit 5 dot 6): the digits in ascending order ("1", "12", "123456");
+// with no dot raised, " " when space is held and "" otherwise. Bits above
+// dot 6 are ignored.
+std::string dotpattern(std::uint8_t dots, bool space);
+
+// The dot pattern of the dot keys and the space bar held as of the key event
+// being handled. No other key matters.
+std::string readchord();

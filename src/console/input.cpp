@@ -1,0 +1,133 @@
+#include "console/input.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "base/texts.h"
+#include "console/screen.h"
+#include "platform/ui.h"
+
+inputstate consoleinput;
+
+namespace {
+
+bool isblankorcontrol(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string trimmed(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && isblankorcontrol(text[begin])) ++begin;
+  while (end > begin && isblankorcontrol(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool isdigit(char c) { return c >= '0' && c <= '9'; }
+
+// A run of statements that waits for the user must not go on once the
+// application is ending: every answer it waits for would come back empty.
+void abandonifquitting() {
+  if (applicationquitting()) throw std::runtime_error("The application is closing.");
+}
+
+// Asks for a line; false when the dialog was closed without OK.
+bool askline(std::string& line) {
+  line.clear();
+  if (consoleinput.showinputdialog && consoleinput.showinputdialog(line)) return true;
+  // A dialog that cannot be shown any more returns at once: without this the
+  // program would ask again and again without ever waiting.
+  abandonifquitting();
+  return false;
+}
+
+}  // namespace
+
+bool texttonumber(const std::string& text, double& x) {
+  const char sep = numberseparator();
+  std::size_t i = 0, n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  // from_chars takes a minus but not a plus, and always a point.
+  std::string number;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') number += '-';
+    ++i;
+  }
+  std::size_t digits = 0;
+  bool separator = false;
+  for (; i < n; ++i) {
+    if (isdigit(text[i])) {
+      ++digits;
+      number += text[i];
+    } else if (text[i] == sep && !separator) {
+      separator = true;
+      number += '.';
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+    number += 'e';
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) number += text[i++];
+    std::size_t exponentdigits = 0;
+    for (; i < n && isdigit(text[i]); ++i, ++exponentdigits) number += text[i];
+    if (exponentdigits == 0) return false;
+  }
+  while (i < n && text[i] == ' ') ++i;
+  if (i != n) return false;
+  double value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size()) return false;
+  x = value;
+  return true;
+}
+
+void takeinputline(std::string& text) {
+  abandonifquitting();  // which also handles the events that are waiting
+  if (pendinginput.empty()) waitfornextevent();
+  text = pendinginput;
+  pendinginput.clear();
+}
+
+void inputnumber(double& x, std::uint8_t mode) {
+  if (mode == 0 || mode == 2) inputbuffer.clear();
+  bool typed = false;  // a line was typed in this call
+  for (;;) {
+    bool ok = true;
+    if (inputbuffer.empty()) {
+      if (mode != 0) printtext(loadtext(txt::enterdata), 0);
+      std::string line;
+      if (!askline(line)) return;
+      typed = true;
+      if (line.empty()) x = 0;
+      inputbuffer = trimmed(line);
+      if (!inputbuffer.empty() && inputbuffer[0] == ',') {
+        x = 0;
+        inputbuffer.erase(0, 1);
+        return;
+      }
+    }
+    if (!inputbuffer.empty()) {
+      if (inputbuffer[0] == ',') inputbuffer.erase(0, 1);
+      inputbuffer = trimmed(inputbuffer);
+      std::size_t comma = inputbuffer.find(',');
+      if (comma != std::string::npos) {
+        ok = texttonumber(inputbuffer.substr(0, comma), x);
+        inputbuffer = trimmed(inputbuffer.substr(comma + 1));
+      } else {
+        if (inputbuffer.empty())
+          x = 0;
+        else
+          ok = texttonumber(inputbuffer, x);
+        inputbuffer.clear();
+      }
+    }
+    if (ok) return;
+    if (!typed) {
+      // What is left of a line typed for an earlier variable is not asked again.
+      x = 0;
+      return;
+    }
+    inputbuffer.clear();
+    printtext(loadtext(txt::retype), 0);
+  }
+}

@@ -1,0 +1,73 @@
+// The screen review window: a frozen copy of the 24-line screen that the user
+// walks by line, character and word, every move answered by speech and, at the
+// edges of the text, by a click.
+#pragma once
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "console/screen.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+// The review text is the frozen lines, each followed by "\r\n". Its caret is
+// kept here as a line and a column rather than only in the text box, so that
+// a braille display can show the review line and move the caret.
+struct reviewstatetype {
+  // The caret was already at an edge of the text at the previous key
+  // release: the first arrival at an edge is silent, each further press clicks.
+  // It outlives the window: the next opening starts from it.
+  bool reviewatedge = false;
+  // The screen's lines as they were when the window opened.
+  std::array<std::string, screenrows> reviewlines;
+  // 0..screenrows; screenrows is the empty place after the last line break.
+  int caretline = 0;
+  // 0..the length of the caret's line; the length stands before its line break.
+  int caretcolumn = 0;
+  // showscreenreview is filling or showing the window: a second call made
+  // from a key handler meanwhile does nothing.
+  bool reviewopen = false;
+  void reset();
+};
+extern reviewstatetype reviewstate;
+
+class ReviewWindow : public QDialog {
+  Q_OBJECT
+ public:
+  explicit ReviewWindow(QWidget* parent = nullptr);
+  void FormCreate();
+
+  QPlainTextEdit* virtualscrmemo;
+  QPushButton* closebitbtn;
+
+  void virtualscrmemoKeyDown(int key, Qt::KeyboardModifiers shift);
+  void virtualscrmemoKeyUp(int key, Qt::KeyboardModifiers shift);
+  // Puts the review text into the text box, the caret at its start.
+  void showreviewtext();
+  // Puts the text box's caret where the review caret is.
+  void showcaret();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+};
+extern ReviewWindow* reviewwindow;
+
+// Opens the window modally on a copy of the screen and returns when it has
+// been closed. Does nothing at all when byte 50730 of the memory image is 1.
+void showscreenreview();
+
+// The whole review text: each frozen line followed by "\r\n".
+std::string reviewtext();
+// The text of the caret's line ("" on the place after the last line break),
+// and the caret's column in it.
+std::string reviewlinetext();
+int reviewcaretcolumn();
+// Moves the caret to column n of its line (clamped to the line) and answers
+// as the Left and Right keys do: the edge click, then the character after
+// the caret.
+void routereviewcaret(int column);
+// Called when the window has been filled for opening, after each move of the
+// review caret, and when the window has closed.
+extern std::function<void()> reviewchanged;

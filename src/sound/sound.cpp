@@ -1,0 +1,169 @@
+#include "sound/sound.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "base/settings.h"
+#include "base/texts.h"
+#include "platform/sounddevice.h"
+#include "platform/ui.h"
+
+std::uint8_t lastsoundset = 1;
+std::int32_t lastsoundduration = 1;
+bool soundwaiting = false;
+QTimer* soundtimer = nullptr;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+QTimer* owntimer = nullptr;
+
+// The nominal end of the last SOUND that ran its full time, for timing the
+// next one that follows at once (see playtones).
+clock_type::time_point chainend;
+bool chainvalid = false;
+constexpr auto chaingap = std::chrono::milliseconds(2);
+
+QTimer* durationtimer() {
+  if (soundtimer) return soundtimer;
+  if (!owntimer) {
+    owntimer = new QTimer();
+    owntimer->setSingleShot(true);
+    QObject::connect(owntimer, &QTimer::timeout, [] { TimerTimer(); });
+  }
+  return owntimer;
+}
+
+// Truncation toward zero that stays defined for any double (NaN gives 0).
+long long truncated(double x, double lo, double hi) {
+  if (std::isnan(x)) return 0;
+  return static_cast<long long>(std::trunc(std::clamp(x, lo, hi)));
+}
+
+// Without a device or a bank (their failure was reported at start-up) the
+// sounds are silent rather than an error in every statement of the game.
+bool soundobjectsready() { return sounddevice::isopen() && wavebank::loaded(); }
+
+wave* needwave(const std::string& name) {
+  wave* w = wavebank::find(name);
+  if (!w) throw std::runtime_error("Wave '" + name + "' not found");
+  return w;
+}
+
+}  // namespace
+
+void playtones(const std::vector<double>& tones, double duration, double waveset) {
+  if (!zelkrasounds) return;
+  if (waveset > 9) waveset = lastsoundset;
+  if (!(duration >= 0)) duration = lastsoundduration;
+  const long long set = truncated(waveset, -1e6, 9);
+  const auto duration_ms = static_cast<std::int32_t>(truncated(duration, 0, std::numeric_limits<std::int32_t>::max()));
+  lastsoundset = static_cast<std::uint8_t>(set);
+  lastsoundduration = duration_ms;
+
+  // Every wave is found before any starts: a missing one starts nothing.
+  std::vector<wave*> chord;
+  if (soundobjectsready()) {
+    for (std::size_t k = 1; k <= tones.size(); ++k) {
+      wave* w = needwave("snd" + std::to_string(k) + std::to_string(set));
+      long long f = truncated(tones[k - 1], -1e9, 1e9);
+      if (f == 0) f = 2;
+      w->setlooped(true);
+      w->setrate(static_cast<double>(f) * 64);
+      w->setvolume(sndvolume);
+      chord.push_back(w);
+    }
+  }
+
+  soundwaiting = true;
+  const auto now = clock_type::now();
+  clock_type::time_point end;
+  std::uint64_t planned = 0;
+  if (sounddevice::timeline()) {
+    // The device stops the chord on its own sample; the wait ends a little
+    // ahead of that, so that a SOUND right after it starts where it ends.
+    planned = wavebank::startchord(chord, duration_ms, end);
+  } else {
+    wavebank::startall(chord);
+    // A SOUND that follows the full end of the previous one at once is timed
+    // from that end, not from now: otherwise the timer's lateness (about a
+    // tenth of a millisecond each) adds up over a run of short tones.
+    auto begin = now;
+    if (chainvalid && now - chainend < chaingap && chainend - now < chaingap)
+      begin = std::max(chainend, now - std::chrono::milliseconds(1));  // at most 1 ms shorter
+    end = begin + std::chrono::milliseconds(duration_ms);
+  }
+  const auto left_us = std::chrono::duration_cast<std::chrono::microseconds>(end - now).count();
+  const int interval_ms = static_cast<int>(std::max<long long>(0, (left_us + 500) / 1000));
+
+  QTimer* timer = durationtimer();
+  timer->setTimerType(Qt::PreciseTimer);
+  timer->setInterval(interval_ms);
+  timer->start();
+  // A key (or another SOUND's timer) that ends the wait early silences the
+  // chord at once; the timer lets it end where it was planned.
+  auto finish = [&] {
+    const bool fulltime = clock_type::now() + std::chrono::milliseconds(1) >= end;
+    if (planned)
+      wavebank::endchord(planned, fulltime);
+    else
+      wavebank::stopall(chord);
+    return fulltime;
+  };
+  try {
+    waitwhile(soundwaiting);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  chainvalid = finish() && !planned;
+  chainend = end;
+}
+
+void playbeep() {
+  if (!zelkrasounds || !soundobjectsready()) return;
+  wave* w = needwave("beep");
+  w->setvolume(sndvolume);
+  w->playonce();
+}
+
+void playclick(double n) {
+  if (!zelkrasounds || !soundobjectsready()) return;
+  const long long number = truncated(n, -1e15, 1e15);
+  wave* w = needwave("click" + std::to_string(number));
+  w->setvolume(sndvolume);
+  w->playonce();
+}
+
+void opensounddevice() { sounddevice::open(); }
+
+void loadwavebank() {
+  const std::string file = "sounds.dat";
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    showmessage(loadtext(txt::cannotfindfile) + " " + file);
+    endatonce();
+  }
+  wavebank::load(file);
+}
+
+void freesoundobjects() {
+  try {
+    wavebank::clear();
+    sounddevice::close();
+  } catch (...) {
+  }
+}
+
+void TimerTimer() {
+  soundwaiting = false;
+  if (soundtimer) soundtimer->stop();
+  if (owntimer) owntimer->stop();
+}

@@ -1,0 +1,139 @@
+// The settings file's keys, defaults and first-start behaviour.
+#include <gtest/gtest.h>
+
+#include "base/settings.h"
+#include "support/testsupport.h"
+
+using testsupport::readfile;
+using testsupport::writefile;
+
+TEST(Settings, FileNameIsTheExecutablesWithIni) {
+  EXPECT_EQ(settingsfilefor("/opt/z/zelkra"), "/opt/z/zelkra.ini");
+  EXPECT_EQ(settingsfilefor("/opt/z/zelkra.bin"), "/opt/z/zelkra.ini");
+  EXPECT_EQ(settingsfilefor("/opt/z.d/zelkra"), "/opt/z.d/zelkra.ini");
+}
+
+TEST(Settings, ValuesReadFromTheFile) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int langbase;
+    bool voiceallowed, zelkrasounds;
+    int sndvolume;
+    bool braillekeys, sapi5mark;
+  };
+  const Case cases[] = {
+      {"only Voice/SAPI5", "[Voice]\nSAPI5=1\n", 1000, true, true, 0, false, true},
+      {"hex language", "[environment]\nlanguage=0x7D0\n", 2000, true, true, 0, false, false},
+      {"unreadable volume", "[sounds]\nsndvolume=abc\n", 1000, true, true, 0, false, false},
+      {"all set", "[environment]\nlanguage=3000\n[voice]\nvoiceallowed=0\n[sounds]\n"
+                  "zelkrasounds=0\nsndvolume=-2550\n[keyboard]\nbraillekeys=1\n",
+       3000, false, false, -2550, true, false},
+      {"garbage file", std::string("\x00\xff[[[\n=\n\x01", 9), 1000, true, true, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    testsupport::freshworkdir();
+    writefile(settingsfile, c.file);
+    readlanguage();
+    settingsmarks marks;
+    readsettings(false, marks);
+    EXPECT_EQ(langbase, c.langbase) << c.name;
+    EXPECT_EQ(voiceallowed, c.voiceallowed) << c.name;
+    EXPECT_EQ(zelkrasounds, c.zelkrasounds) << c.name;
+    EXPECT_EQ(sndvolume, c.sndvolume) << c.name;
+    EXPECT_EQ(braillekeys, c.braillekeys) << c.name;
+    EXPECT_EQ(marks.braillekeyboard, c.braillekeys) << c.name;
+    EXPECT_EQ(marks.usesapi5, c.sapi5mark) << c.name;
+    EXPECT_EQ(readfile(settingsfile), c.file) << c.name << ": reading writes nothing";
+  }
+}
+
+TEST(Settings, FirstStartCreatesTheFileWithVoiceAllowedOnly) {
+  for (bool enumerator : {true, false}) {
+    testsupport::freshworkdir();
+    settingsmarks marks;
+    readsettings(enumerator, marks);
+    EXPECT_EQ(voiceallowed, enumerator);
+    EXPECT_EQ(readfile(settingsfile),
+              std::string("[voice]\nvoiceallowed=") + (enumerator ? "1" : "0") + "\n");
+    EXPECT_TRUE(zelkrasounds);
+    EXPECT_FALSE(marks.usesapi5);
+  }
+}
+
+TEST(Settings, NonzeroBooleanIsWrittenBackAsOne) {
+  testsupport::freshworkdir();
+  writefile(settingsfile, "[voice]\nvoiceallowed=2\n[sounds]\nsndvolume=-100\n");
+  settingsmarks marks;
+  readsettings(false, marks);
+  EXPECT_TRUE(voiceallowed);
+  writesettings();
+  EXPECT_EQ(readfile(settingsfile),
+            "[voice]\nvoiceallowed=1\n[sounds]\nsndvolume=-100\nzelkrasounds=1\n"
+            "[keyboard]\nbraillekeys=0\n");
+}
+
+TEST(Settings, LanguageRoundTrip) {
+  testsupport::freshworkdir();
+  langbase = 3000;
+  writelanguage();
+  langbase = 0;
+  readlanguage();
+  EXPECT_EQ(langbase, 3000);
+}
+
+TEST(Settings, VoiceKeysKeepTheirSpellingAndDefaults) {
+  testsupport::freshworkdir();
+  EXPECT_EQ(readvoiceperson(), "");
+  EXPECT_EQ(readvoicepitch(), 0);
+  EXPECT_EQ(readvoicespeed(), 0);
+  EXPECT_EQ(readvoicevolume(), 255);
+  EXPECT_TRUE(readvoiceallowed());
+
+  settingsmarks marks;
+  readsettings(true, marks);  // a first start: [voice] voiceallowed=1
+  writeenginekind(true);
+  writevoiceperson("Jakub");
+  writevoicepitch(20);
+  writevoicespeed(300);
+  writevoicevolume(200);
+  EXPECT_EQ(readfile(settingsfile),
+            "[voice]\nvoiceallowed=1\nSAPI5=1\nperson=Jakub\npitch=20\nspeed=300\nvolume=200\n")
+      << "voice and Voice are one section, created by the first key written";
+  EXPECT_EQ(readvoiceperson(), "Jakub");
+  EXPECT_EQ(readvoicepitch(), 20);
+  EXPECT_EQ(readvoicespeed(), 300);
+  EXPECT_EQ(readvoicevolume(), 200);
+  readsettings(false, marks);
+  EXPECT_TRUE(marks.usesapi5) << "written as SAPI5, read as sapi5";
+  writeenginekind(false);
+  readsettings(false, marks);
+  EXPECT_FALSE(marks.usesapi5);
+}
+
+TEST(Settings, BrailleDisplayIsOnUnlessTurnedOff) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool on;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, true},
+      {"no key", "[voice]\nvoiceallowed=1\n", true},
+      {"off", "[braille]\ndisplay=0\n", false},
+      {"on", "[Braille]\nDisplay=1\n", true},
+      {"unreadable", "[braille]\ndisplay=yes\n", true},
+  };
+  for (const auto& c : cases) {
+    testsupport::freshworkdir();
+    if (c.file) writefile(settingsfile, c.file);
+    brailledisplayon = !c.on;
+    readbrailledisplay();
+    EXPECT_EQ(brailledisplayon, c.on) << c.name;
+  }
+  testsupport::freshworkdir();
+  writefile(settingsfile, "[voice]\nvoiceallowed=1\n");
+  brailledisplayon = false;
+  writebrailledisplay();
+  EXPECT_EQ(readfile(settingsfile), "[voice]\nvoiceallowed=1\n[braille]\ndisplay=0\n");
+}

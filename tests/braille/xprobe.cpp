@@ -1,0 +1,46 @@
+// A small program for the test under a real X server: the real input
+// dialog with the braille keyboard on and the Czech braille table, over a
+// recording system voice. It prints "ready <window id>" once the dialog is
+// shown, and when the line is confirmed "line <text>" and one
+// "echo <text>" for every key echo, in order, then ends.
+#include <QTimer>
+#include <cstdio>
+
+#include "base/settings.h"
+#include "braille/brailletable.h"
+#include "braille/inputdialog.h"
+#include "console/input.h"
+#include "platform/ui.h"
+#include "speech/engines.h"
+#include "speech/speechfront.h"
+#include "speech/standins.h"
+
+int main(int argc, char** argv) {
+  ZelkraApplication app(argc, argv);
+  messageboxhook = [](const std::string& text) { std::printf("message %s\n", text.c_str()); };
+  sapi5 = true;
+  voiceready = true;
+  voice5 = std::make_unique<standins::voice>();
+  voice5->startstream = voice5StartStream;
+  voice5->endstream = voice5EndStream;
+  braillekeys = true;
+  brailletablefile = "czech.zbt";
+  loadbrailletable();
+  new InputDialog;
+  QTimer::singleShot(0, [] {
+    std::printf("ready %llu\n", static_cast<unsigned long long>(inputdialog->winId()));
+    std::fflush(stdout);
+  });
+  std::string line;
+  const bool ok = consoleinput.showinputdialog(line);
+  std::printf("line %s\n", ok ? line.c_str() : "(not confirmed)");
+  for (const std::string& s : standins::take()) {
+    // speakkey hands the system voice a key's name as SSML.
+    const std::string tail = ":ssml";
+    if (s.rfind("speak:", 0) == 0 && s.size() > 6 + tail.size() &&
+        s.compare(s.size() - tail.size(), tail.size(), tail) == 0)
+      std::printf("echo %s\n", s.substr(6, s.size() - 6 - tail.size()).c_str());
+  }
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,350 @@
+// The braille display layer against a private BRLTTY whose virtual display
+// is played by the test: what reaches the display's cells, the display's
+// keys as the application receives them, panning, and a BRLTTY that is
+// missing, dies or comes back.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "brailletestdisplay.h"
+#include "platform/brailledisplay.h"
+#include "platform/ui.h"
+#include "support/testsupport.h"
+
+// libbrlapi frees a parameter watch only when a live server answers its
+// removal; a BRLTTY that died keeps the watch's few bytes.
+extern "C" const char* __lsan_default_suppressions() { return "leak:brlapi__watchParameter\n"; }
+
+namespace {
+
+constexpr int cells = 40;
+
+// The text as the display shows it: padded with blanks to its cells.
+std::string padded(const std::string& utf8) {
+  int characters = 0;
+  for (unsigned char c : utf8)
+    if ((c & 0xC0) != 0x80) ++characters;
+  return utf8 + std::string(std::max(cells - characters, 0), ' ');
+}
+
+std::vector<braillekey> keys;
+std::size_t keyswanted = 0;
+bool keyswaiting = false;
+
+// Waits in the event loop until count keys have arrived, at most 10 s.
+bool waitkeys(std::size_t count) {
+  keyswanted = count;
+  keyswaiting = keys.size() < count;
+  QTimer giveup;
+  giveup.setSingleShot(true);
+  QObject::connect(&giveup, &QTimer::timeout, [] { keyswaiting = false; });
+  giveup.start(10000);
+  waitwhile(keyswaiting);
+  return keys.size() >= count;
+}
+
+// Waits in the event loop until done() holds, at most 10 s.
+bool waituntil(const std::function<bool()>& done) {
+  bool waiting = !done();
+  QTimer poll, giveup;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done()) waiting = false;
+  });
+  QObject::connect(&giveup, &QTimer::timeout, [&] { waiting = false; });
+  poll.start(10);
+  giveup.setSingleShot(true);
+  giveup.start(10000);
+  waitwhile(waiting);
+  return done();
+}
+
+// The end of BRLTTY's log, which names the commands it did not know.
+std::string logtail(const std::string& path) {
+  std::string log = testsupport::readfile(path);
+  return log.size() > 3000 ? log.substr(log.size() - 3000) : log;
+}
+
+// Lets keys that should not come show up if they do.
+void settle() {
+  bool waiting = true;
+  QTimer::singleShot(300, [&waiting] { waiting = false; });
+  waitwhile(waiting);
+}
+
+}  // namespace
+
+class BrailleDisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The display is taken at the root of BRLTTY's terminals, as in a
+    // session that names no terminal of its own.
+    ::unsetenv("WINDOWPATH");
+    ::unsetenv("XDG_VTNR");
+    std::string root = std::filesystem::path(testsupport::workdir()).parent_path().string();
+    display = std::make_unique<brailletestdisplay>(root + "/braille", cells);
+    braillekeyhandler = [](const braillekey& key) {
+      keys.push_back(key);
+      if (keys.size() >= keyswanted) keyswaiting = false;
+    };
+  }
+  static void TearDownTestSuite() {
+    brailledisplayenable(false);
+    display.reset();
+  }
+  void SetUp() override {
+    keys.clear();
+    brailledisplayfocus(true, 0);
+    brailledisplayenable(true);
+    // Every test but the one of a BRLTTY started later begins with one running.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (!display->brlttyrunning() && test != "ABrlttyStartedLaterIsFoundAndShowsTheLatestLine") {
+      ASSERT_TRUE(display->startbrltty()) << display->logfile();
+    }
+  }
+
+  // Shows a line and waits until the display has it.
+  void show(const std::string& line, int cursor, const std::string& expected) {
+    brailledisplayshow(line, cursor);
+    ASSERT_TRUE(display->waitvisual(padded(expected))) << "shown: " << display->visual();
+  }
+
+  static std::unique_ptr<brailletestdisplay> display;
+};
+
+std::unique_ptr<brailletestdisplay> BrailleDisplayTest::display;
+
+// First, so that the layer starts looking for BRLTTY while there is none.
+TEST_F(BrailleDisplayTest, ABrlttyStartedLaterIsFoundAndShowsTheLatestLine) {
+  display->killbrltty();  // when run after others
+  EXPECT_TRUE(waituntil([] { return brailledisplaycells() == 0; }));
+  brailledisplayshow("first", 0);
+  brailledisplayshow("latest", 1);  // returns at once with nobody to write to
+  ASSERT_TRUE(display->startbrltty()) << display->logfile();
+  EXPECT_TRUE(display->waitfor([](const std::string& visual, const std::vector<int>& dots) {
+    return visual == padded("latest") && brailletestdisplay::cursorcell(dots) == 1;
+  })) << display->visual();
+  EXPECT_EQ(brailledisplaycells(), cells);
+}
+
+// BRLTTY may take its socket's clients before its display is up (a display
+// still starting, or plugged in later): the display shows the line once it is.
+TEST_F(BrailleDisplayTest, ADisplayThatComesUpAfterTheConnectionShowsTheLine) {
+  ASSERT_TRUE(display->startbrltty(false)) << display->logfile();
+  brailledisplayshow("az displej naskoci", 3);
+  bool waiting = true;  // a retry period: the layer connects meanwhile
+  QTimer::singleShot(1500, [&waiting] { waiting = false; });
+  waitwhile(waiting);
+  EXPECT_EQ(brailledisplaycells(), 0);
+  display->resize(cells);
+  EXPECT_TRUE(display->waitfor([](const std::string& visual, const std::vector<int>& dots) {
+    return visual == padded("az displej naskoci") && brailletestdisplay::cursorcell(dots) == 3;
+  })) << display->visual();
+  EXPECT_EQ(brailledisplaycells(), cells);
+}
+
+TEST_F(BrailleDisplayTest, ShowsTheLineWithTheCursorOnItsCell) {
+  struct Case {
+    const char* name;
+    std::string line;  // Windows-1250
+    int cursor;
+    std::string visual;  // UTF-8
+    int cell;
+  };
+  const Case cases[] = {
+      {"cursor inside", "sazka: 25", 7, "sazka: 25", 7},
+      {"cursor past the end", "vklad", 5, "vklad", 5},
+      {"no cursor", "bez kurzoru", -1, "bez kurzoru", -1},
+      {"Czech letters", testsupport::cp("Sázka: 25 Kč, čeká se"), -1, "Sázka: 25 Kč, čeká se", -1},
+      {"control bytes blank", "a\tb\x01" "c", 0, "a b c", 0},
+      {"line longer than the cells, cursor in the first window",
+       std::string(50, 'x'), 3, std::string(40, 'x'), 3},
+  };
+  for (const auto& c : cases) {
+    brailledisplayshow(c.line, c.cursor);
+    EXPECT_TRUE(display->waitfor([&](const std::string& visual, const std::vector<int>& dots) {
+      return visual == padded(c.visual) && brailletestdisplay::cursorcell(dots) == c.cell;
+    })) << c.name << ": shown " << display->visual() << ", cursor on "
+        << brailletestdisplay::cursorcell(display->braille());
+  }
+}
+
+TEST_F(BrailleDisplayTest, AnEightyColumnLineIsPannedAndFollowsTheCursor) {
+  std::string line;
+  for (int i = 0; i < 80; ++i) line += char(i < 40 ? 'a' + i % 26 : 'A' + i % 26);
+  const std::string left = line.substr(0, 40), right = line.substr(40);
+
+  show(line, 60, right);
+  EXPECT_EQ(brailletestdisplay::cursorcell(display->braille()), 20);
+
+  display->send("fwinlt");
+  ASSERT_TRUE(display->waitvisual(padded(left)));
+  display->send("fwinlt");  // stays at the line's start
+  display->send("route 3");
+  ASSERT_TRUE(waitkeys(1)) << logtail(display->logfile());
+  EXPECT_EQ(keys[0].what, braillekey::route);
+  EXPECT_EQ(keys[0].column, 3);
+  EXPECT_EQ(display->visual(), padded(left));
+
+  // The line shown again with its cursor where it was: the user's window stays.
+  show(line, 60, left);
+  display->send("fwinrt");
+  ASSERT_TRUE(display->waitvisual(padded(right)));
+  display->send("fwinrt");  // stays at the line's end
+  display->send("route 3");
+  ASSERT_TRUE(waitkeys(2));
+  EXPECT_EQ(keys[1].column, 43);
+
+  // The cursor moving out of sight brings its window; within it, nothing moves.
+  show(line, 5, left);
+  EXPECT_EQ(brailletestdisplay::cursorcell(display->braille()), 5);
+  show(line, 39, left);
+  show(line, 40, right);
+  display->send("lnbeg");
+  ASSERT_TRUE(display->waitvisual(padded(left)));
+  display->send("lnend");
+  ASSERT_TRUE(display->waitvisual(padded(right)));
+}
+
+TEST_F(BrailleDisplayTest, TheDisplaysKeysArriveAsTheApplicationActsOnThem) {
+  show("klavesy", 0, "klavesy");
+  struct Case {
+    const char* command;
+    braillekey::kind what;
+    int dots;
+    int column;
+  };
+  const Case cases[] = {
+      {"passdots 0x0b", braillekey::typed, 0x0b, 0},  // dots 1 2 4
+      {"passdots 0xff", braillekey::typed, 0xff, 0},
+      {"passchar 0x20", braillekey::space, 0, 0},
+      {"key_enter", braillekey::enter, 0, 0},
+      {"key_backspace", braillekey::backspace, 0, 0},
+      {"key_cursor_left", braillekey::left, 0, 0},
+      {"key_cursor_right", braillekey::right, 0, 0},
+      {"key_cursor_up", braillekey::up, 0, 0},
+      {"key_cursor_down", braillekey::down, 0, 0},
+      {"key_home", braillekey::home, 0, 0},
+      {"key_end", braillekey::end, 0, 0},
+      {"key_delete", braillekey::del, 0, 0},
+      {"key_escape", braillekey::escape, 0, 0},
+      {"route 3", braillekey::route, 0, 3},
+  };
+  for (const auto& c : cases) display->send(c.command);
+  ASSERT_TRUE(waitkeys(std::size(cases)))
+      << "only " << keys.size() << " keys; BRLTTY's log:\n" << logtail(display->logfile());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(keys[i].what, cases[i].what) << cases[i].command;
+    EXPECT_EQ(keys[i].dots, cases[i].dots) << cases[i].command;
+    EXPECT_EQ(keys[i].column, cases[i].column) << cases[i].command;
+  }
+  // BRLTTY keeps its own commands, and a routing key past the cells is no key.
+  keys.clear();
+  display->send("lnup");
+  display->send("lndn");
+  display->send("route 45");
+  settle();
+  EXPECT_TRUE(keys.empty());
+}
+
+TEST_F(BrailleDisplayTest, ABrlttyThatHangsOrDiesNeverHoldsTheWindowAndComesBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault, recovery;
+  };
+  const Case cases[] = {
+      {"hung", [] { display->stallbrltty(true); }, [] { display->stallbrltty(false); }},
+      {"killed and restarted", [] { display->killbrltty(); },
+       [] { ASSERT_TRUE(display->startbrltty()) << display->logfile(); }},
+  };
+  for (const auto& c : cases) {
+    keys.clear();
+    show(std::string("pred ") + c.name, 0, std::string("pred ") + c.name);
+    c.fault();
+    // The window goes on: every line is taken at once.
+    for (int i = 0; i < 50; ++i) brailledisplayshow(std::string(c.name) + " " + std::to_string(i), 0);
+    processmessages();
+    c.recovery();
+    EXPECT_TRUE(display->waitvisual(padded(std::string(c.name) + " 49")))
+        << c.name << ": shown " << display->visual();
+    display->send("passdots 0x01");
+    ASSERT_TRUE(waitkeys(1)) << c.name;
+    EXPECT_EQ(keys[0].dots, 0x01) << c.name;
+  }
+}
+
+// BRLTTY without a screen to read does not redraw its own line when the
+// display comes back to it, so what shows it is BRLTTY keeping the keys.
+TEST_F(BrailleDisplayTest, LosingTheFocusOrTheSettingGivesTheDisplayAndItsKeysBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> giveback, takeagain;
+  };
+  const Case cases[] = {
+      {"focus", [] { brailledisplayfocus(false, 0); }, [] { brailledisplayfocus(true, 0); }},
+      {"setting", [] { brailledisplayenable(false); }, [] { brailledisplayenable(true); }},
+  };
+  for (const auto& c : cases) {
+    keys.clear();
+    show(std::string("pred ") + c.name, 0, std::string("pred ") + c.name);
+    c.giveback();
+    EXPECT_TRUE(waituntil([] { return brailledisplaycells() == 0; })) << c.name;
+    display->send("passdots 0x01");  // BRLTTY's now
+    settle();
+    c.takeagain();
+    show(std::string("po ") + c.name, 0, std::string("po ") + c.name);
+    EXPECT_EQ(brailledisplaycells(), cells);
+    display->send("passdots 0x02");
+    ASSERT_TRUE(waitkeys(1)) << c.name;
+    settle();
+    ASSERT_EQ(keys.size(), 1u) << c.name;
+    EXPECT_EQ(keys[0].dots, 0x02) << c.name;
+  }
+}
+
+TEST(BraillePanning, TheWindowStartsAtAMultipleOfTheCellsAndKeepsTheCursorInSight) {
+  struct Case {
+    const char* name;
+    int start, length, cells, cursor;
+    bool moved;
+    int expected;
+  };
+  const Case cases[] = {
+      {"cursor in sight stays", 0, 80, 40, 39, true, 0},
+      {"cursor moved past the window", 0, 80, 40, 40, true, 40},
+      {"cursor moved before the window", 40, 80, 40, 3, true, 0},
+      {"cursor out of sight but not moved: the user's pan stays", 0, 80, 40, 60, false, 0},
+      {"no cursor keeps the window", 40, 80, 40, -1, true, 40},
+      {"line shrank below the window", 40, 30, 40, -1, false, 0},
+      {"cursor just past a full window", 0, 41, 40, 40, true, 40},
+      {"fewer cells: the cursor's window anew", 40, 80, 20, 45, true, 40},
+      {"a start between windows is aligned", 30, 80, 40, -1, false, 0},
+      {"no display", 40, 80, 0, 60, true, 0},
+      {"empty line", 0, 0, 40, -1, true, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(brailleviewstart(c.start, c.length, c.cells, c.cursor, c.moved), c.expected) << c.name;
+}
+
+TEST(BraillePanning, PanningKeysStepByWholeWindowsAndStopAtTheEnds) {
+  struct Case {
+    const char* name;
+    int start, length, cells, step, expected;
+  };
+  const Case cases[] = {
+      {"right", 0, 80, 40, 1, 40},
+      {"right at the end stays", 40, 80, 40, 1, 40},
+      {"left", 40, 80, 40, -1, 0},
+      {"left at the start stays", 0, 80, 40, -1, 0},
+      {"to the last window of a ragged line", 0, 81, 40, 2, 80},
+      {"to the first", 80, 81, 40, -2, 0},
+      {"short line does not pan", 0, 12, 40, 1, 0},
+      {"no display", 0, 80, 0, 1, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(braillepan(c.start, c.length, c.cells, c.step), c.expected) << c.name;
+}

@@ -1,0 +1,155 @@
+"""The real zelkra executable on a private X server, driven by real key
+presses (xdotool) and read the way a screen reader reads it (AT-SPI).
+
+Run inside its own D-Bus session (dbus-run-session), which activates the
+accessibility bus; nothing of the user's own desktop is touched.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+# pyatspi is imported once the private X server runs: the accessibility bus
+# that its first use activates publishes itself on that display.
+pyatspi = None
+
+
+class Desktop:
+    def __init__(self, bindir, settings=None):
+        self.bindir = bindir
+        self.settings = settings
+        self.work = tempfile.mkdtemp(prefix="zelkra-e2e-")
+        self.xvfb = None
+        self.app = None
+        self.display = None
+        self.memo = None
+
+    # -- setting up and tearing down ------------------------------------
+    def __enter__(self):
+        for name in os.listdir(self.bindir):
+            if name in ("zelkra", "sounds.dat") or name.endswith((".zbt", ".zky")):
+                shutil.copy(os.path.join(self.bindir, name), self.work)
+        if self.settings is not None:
+            with open(os.path.join(self.work, "zelkra.ini"), "w", encoding="cp1250") as f:
+                f.write(self.settings)
+        for sub in ("home", "run"):
+            os.makedirs(os.path.join(self.work, sub), mode=0o700)
+        # Xvfb writes its display number when it is ready to take clients.
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        os.environ["DISPLAY"] = self.display
+        global pyatspi
+        import pyatspi as module
+        pyatspi = module
+        return self
+
+    def __exit__(self, *exc):
+        for proc in (self.app, self.xvfb):
+            if proc and proc.poll() is None:
+                proc.send_signal(signal.SIGTERM)
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def env(self):
+        env = dict(os.environ)
+        env.pop("QT_QPA_PLATFORM", None)
+        env.update(DISPLAY=self.display, ALSOFT_DRIVERS="null",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+                   HOME=os.path.join(self.work, "home"),
+                   XDG_RUNTIME_DIR=os.path.join(self.work, "run"))
+        return env
+
+    def start(self):
+        self.app = subprocess.Popen(["./zelkra"], cwd=self.work, env=self.env())
+        self.memo = self.wait(lambda: self._findmemo(), 30, "the main window's screen over AT-SPI")
+        self.focus("zelkra")
+        return self
+
+    # -- reading and typing ----------------------------------------------
+    def _findmemo(self):
+        desk = pyatspi.Registry.getDesktop(0)
+        for i in range(desk.childCount):
+            app = desk.getChildAtIndex(i)
+            if app is not None and app.name == "zelkra":
+                # The main window is a frame whose one text box is the screen.
+                frame = _find(app, lambda a: a.getRole() == pyatspi.ROLE_FRAME)
+                return _find(frame, lambda a: a.getRole() == pyatspi.ROLE_TEXT)
+        return None
+
+    def screen(self):
+        """The screen's 24 lines as the accessibility bridge gives them."""
+        # The application does not answer while it blocks on purpose (a
+        # click of the shuffle, a pause on a leading mark): ask again later.
+        try:
+            text = self.memo.queryText()
+            return text.getText(0, -1).split("\n")
+        except Exception:
+            return []
+
+    def screentext(self):
+        return "\n".join(self.screen())
+
+    def wait(self, probe, seconds, what):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if self.app is not None and self.app.poll() is not None:
+                raise AssertionError(f"zelkra ended ({self.app.returncode}) while waiting for {what}")
+            value = probe()
+            if value:
+                return value
+            time.sleep(0.1)
+        raise AssertionError(f"timed out waiting for {what}; screen:\n" + self.screentext()
+                             if self.memo else f"timed out waiting for {what}")
+
+    def waitexit(self, seconds=30):
+        try:
+            return self.app.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("zelkra did not end")
+
+    def waitfor(self, text, seconds=60, count=1):
+        return self.wait(lambda: self.screentext().count(text) >= count, seconds, repr(text))
+
+    def focus(self, name):
+        out = self.wait(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", name], env=self.env(),
+            capture_output=True, text=True).stdout.split(), 20, f"a window named {name}")
+        subprocess.run(["xdotool", "windowfocus", "--sync", out[-1]], env=self.env(), check=False)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env(), check=True)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "60", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "80", text)
+
+
+def _find(acc, pred, depth=0):
+    if acc is None or depth > 40:
+        return None
+    try:
+        if pred(acc):
+            return acc
+        for i in range(acc.childCount):
+            found = _find(acc.getChildAtIndex(i), pred, depth + 1)
+            if found is not None:
+                return found
+    except Exception:
+        return None
+    return None

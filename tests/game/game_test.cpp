@@ -1,0 +1,458 @@
+// The card game played through the console: bets typed into a scripted
+// input dialog, answers arriving as key texts while the game waits for them,
+// the deck fixed by the generator's seed. What the game said is read from a
+// recording speech stand-in; the screen is compared line by line.
+#include <gtest/gtest.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <deque>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+
+#include "base/settings.h"
+#include "console/input.h"
+#include "console/memory.h"
+#include "console/screen.h"
+#include "sound/sound.h"
+#include "game/game.h"
+#include "platform/cp1250.h"
+#include "platform/ui.h"
+#include "speech/engines.h"
+#include "speech/speechfront.h"
+#include "speech/standins.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using strings = std::vector<std::string>;
+
+std::string spokentext(const std::string& entry) {
+  if (entry.rfind("speak:", 0) != 0) return {};
+  // The stand-in logs "speak:<text>" with ":purge" and ":ssml" after it for those options.
+  std::string text = entry.substr(6);
+  for (const std::string option : {":ssml", ":purge"})
+    if (text.size() >= option.size() && text.compare(text.size() - option.size(), option.size(), option) == 0)
+      text.resize(text.size() - option.size());
+  return cp1250toutf8(text);
+}
+
+bool isquestion(const std::string& utf8) {
+  return utf8 == "Chceš ještě kartu?" || utf8 == "Chceš pokračovat?";
+}
+
+// The player: the input dialog gives the next bet; an answer is posted as a
+// key text when the game, having asked a question, goes to sleep waiting.
+class scriptedplayer {
+ public:
+  std::deque<std::string> bets;
+  std::deque<std::string> answers;
+  std::function<void(int)> onbet;  // told the number of each bet asked for
+
+  void install() {
+    uninstall();
+    heard = 0;
+    asked = answered = betsasked = 0;
+    consoleinput.showinputdialog = [this](std::string& line) {
+      ++betsasked;
+      if (onbet) onbet(betsasked);
+      if (bets.empty()) throw std::runtime_error("the game asked for a bet more than scripted");
+      line = bets.front();
+      bets.pop_front();
+      return true;
+    };
+    waiting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                               [this] { answerifasked(); });
+  }
+  void uninstall() {
+    QObject::disconnect(waiting);
+    consoleinput.reset();
+  }
+
+ private:
+  void answerifasked() {
+    for (; heard < standins::said.size(); ++heard)
+      if (isquestion(spokentext(standins::said[heard]))) ++asked;
+    if (asked == answered) return;
+    ++answered;
+    std::string answer = "n";
+    if (answers.empty())
+      ADD_FAILURE() << "the game asked a question more than scripted";
+    else
+      answer = utf8tocp1250(answers.front()), answers.pop_front();
+    QMetaObject::invokeMethod(qApp, [answer] { pendinginput = answer; }, Qt::QueuedConnection);
+  }
+
+  QMetaObject::Connection waiting;
+  std::size_t heard = 0;
+  int asked = 0, answered = 0, betsasked = 0;
+};
+
+class Game : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::freshworkdir();
+    zelkrasounds = false;
+    sapi5 = true;
+    voice5 = std::make_unique<standins::voice>();
+    voice5->startstream = voice5StartStream;
+    voice5->endstream = voice5EndStream;
+    standins::holds = false;
+    standins::take();
+    decimalseparator = '.';
+    clearscreen();
+    screencursor.setcolumn(0);
+    screencursor.setrow(0);
+    resetconsole();
+    pendinginput.clear();
+    player.install();
+  }
+  void TearDown() override {
+    player.uninstall();
+    processmessages();
+    rndsource.reset();
+    voice5.reset();
+    sapi5 = false;
+    decimalseparator = 0;
+    standins::take();
+  }
+
+  // Runs the game with the deck of this seed; returns what it said.
+  strings play(std::uint32_t seed, std::deque<std::string> bets, std::deque<std::string> answers) {
+    rndsource.clock = [seed] { return seed; };
+    player.bets = std::move(bets);
+    player.answers = std::move(answers);
+    try {
+      rungame();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_TRUE(player.bets.empty()) << "bets left over";
+    EXPECT_TRUE(player.answers.empty()) << "answers left over";
+    strings out;
+    for (const std::string& entry : standins::take()) out.push_back(spokentext(entry));
+    return out;
+  }
+
+  scriptedplayer player;
+};
+
+// The screen in UTF-8, without the blanks that pad a written line.
+strings screen() {
+  strings out;
+  for (const std::string& line : screenlines) {
+    std::string s = cp1250toutf8(line);
+    s.erase(s.find_last_not_of(' ') + 1);
+    out.push_back(s);
+  }
+  return out;
+}
+
+// The entries from the n-th (from 1) one starting with from, through the
+// first one after it starting with to.
+strings segment(const strings& said, int n, const std::string& from, const std::string& to) {
+  std::size_t i = 0;
+  for (int seen = 0; i < said.size(); ++i)
+    if (said[i].rfind(from, 0) == 0 && ++seen == n) break;
+  std::size_t j = i;
+  while (j < said.size() && said[j].rfind(to, 0) != 0) ++j;
+  if (i >= said.size()) return {};
+  return strings(said.begin() + long(i), said.begin() + long(std::min(j + 1, said.size())));
+}
+
+long openfiles() {
+  long n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (::readdir(d)) ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
+long residentkb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kb = 0;
+  while (status >> key)
+    if (key == "VmRSS:") status >> kb;
+  return kb;
+}
+
+}  // namespace
+
+TEST_F(Game, OneDealToTheFarewellWithSound) {
+  std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
+  opensounddevice();
+  loadwavebank();
+  zelkrasounds = true;
+  // The computer holds 2 + 9 + 2 + 1 + 3; the player an ace, then a ten.
+  strings said = play(1234, {"10"}, {"a", "n", "n"});
+  freesoundobjects();
+
+  const strings expected = {
+      "Karetní hra Rada 21;;; Pokud si přeješ návod k této hře, nahraj do textového pro",
+      "cesoru soubor s názvem DEVI21.DOC. Přeji příjemnou zábavu.",
+      "Ty máš 100 dolarů, já mám 100 dolarů.",
+      "O kolik dolarů budeme hrát?",
+      "Dobrá, hrajeme tedy o 10 dolarů",
+      "Teď chvíli počkej, míchám karty.",
+      "Začínáme.",
+      "Beru karty",
+      "Hraješ.",
+      "Dávám ti kartu.",
+      "eso",
+      "11",
+      "Chceš ještě kartu?",
+      "10",
+      "21",
+      "Chceš ještě kartu?",
+      "Měl jsem 5 karet a 17 bodů.",
+      "Vyhodnocení:",
+      "Měl jsi očko 21, a tak jsi vítěz. 10 dolarů je tvých.",
+      "Chceš pokračovat?",
+      "Ty jsi ale zbabělec. Měl jsi 110 dolarů a já 90 dolarů.",
+      "",
+      "",
+      "",
+  };
+  EXPECT_EQ(screen(), expected);
+  EXPECT_EQ(screencursor.getrow(), 21);
+  EXPECT_EQ(said.size(), 22u) << "each PRINT is spoken as printed";
+  EXPECT_EQ(said.front(),
+            "Karetní hra Rada 21;;; Pokud si přeješ návod k této hře, nahraj do textového procesoru soubor s "
+            "názvem DEVI21.DOC. Přeji příjemnou zábavu.");
+  EXPECT_EQ(said[17], "Měl jsi očko 21, a tak jsi vítěz. ");
+  EXPECT_EQ(said[18], "10 dolarů je tvých.");
+  EXPECT_EQ(testsupport::messages, strings{}) << "every wave was found";
+  EXPECT_EQ(lastsoundset, 3) << "the hand ends with a chord of wave set 3";
+  EXPECT_EQ(lastsoundduration, 1000);
+}
+
+TEST_F(Game, NextDealStartsAfreshWithTheMoneyCarriedOver) {
+  // Deal 1 as above; deal 2: the computer 7 + 10, the player 7 + 10, a draw.
+  const strings said = play(1234, {"10", "20"}, {"a", "n", "a", "a", "n", "n"});
+  const strings deal2 = {
+      "Ty máš 110 dolarů, já mám 90 dolarů.",
+      "O kolik dolarů budeme hrát?",
+      "Dobrá, hrajeme tedy o 20 dolarů",
+      "Teď chvíli počkej, míchám karty.",
+      "Začínáme.",
+      "Beru karty",
+      "Hraješ.",
+      "Dávám ti kartu.",
+      "7",
+      "7",
+      "Chceš ještě kartu?",
+      "10",
+      "17",
+      "Chceš ještě kartu?",
+      "Měl jsem 2 karty a 17 bodů.",
+      "Vyhodnocení:",
+      "Oba jsme byli stejně vzdáleni od čísla 21 a oba jsme měli stejně karet. Obnos ",
+      "20 dolarů se zabavuje ve prospěch státu.",
+      "Chceš pokračovat?",
+      "Ty jsi ale zbabělec. Měl jsi ",
+      "90 dolarů a já 70 dolarů.",
+  };
+  EXPECT_EQ(segment(said, 2, "Ty máš ", "90 dolarů a já"), deal2);
+}
+
+TEST_F(Game, EveryOutcomeRowWithItsMoney) {
+  struct Case {
+    int row;
+    std::uint32_t seed;
+    std::deque<std::string> answers;  // for more cards, then "n" to go on
+    const char* report;
+    strings outcome;
+    const char* money;
+  };
+  const Case cases[] = {
+      {1, 0, {"n", "n"}, "Měl jsem 3 karty a 17 bodů.",
+       {"Byl jsem blíže k číslu 21. Jsem vítěz. ", "10 dolarů je mých."}, "90 dolarů a já 110 dolarů."},
+      {2, 0, {"a", "n", "n"}, "Měl jsem 3 karty a 17 bodů.",
+       {"Byl jsi blíže k číslu 21, a proto jsi vítěz. ", "10 dolarů je tvých."}, "110 dolarů a já 90 dolarů."},
+      {3, 2, {"a", "a", "a", "n", "n"}, "Měl jsem 3 karty a 17 bodů.",
+       {"Byli jsme oba stejně vzdáleni od čísla 21, ale já jsem měl méně karet, a proto jsem vítěz. ",
+        "10 dolarů je mých."},
+       "90 dolarů a já 110 dolarů."},
+      {4, 14, {"a", "a", "n", "n"}, "Měl jsem 4 karty a 20 bodů.",
+       {"Oba jsme byli stejně vzdáleni od čísla 21, ale ty jsi měl méně karet, a proto ", "10 dolarů je tvých."},
+       "110 dolarů a já 90 dolarů."},
+      {5, 283, {"a", "n", "n"}, "Měl jsem 3 karty a 21 bodů.",
+       {"Oba máme očko, ale ty máš méně karet, a tak jsi vítěz. 10 dolarů je tvých."},
+       "110 dolarů a já 90 dolarů."},
+      {6, 28, {"a", "a", "a", "n", "n"}, "Měl jsem 2 karty a 21 bodů.",
+       {"Oba máme očko 21, ale já mám méně karet, a tak jsem vítěz. ", "10 dolarů je mých."},
+       "90 dolarů a já 110 dolarů."},
+      {7, 12, {"n", "n"}, "Měl jsem 2 karty a 21 bodů.",
+       {"Mám přesný počet bodů 21, takže jsem vítěz. ", "10 dolarů je mých."}, "90 dolarů a já 110 dolarů."},
+      {8, 4, {"a", "a", "a", "a", "a", "n", "n"}, "Měl jsem 2 karty a 16 bodů.",
+       {"Měl jsi očko 21, a tak jsi vítěz. ", "10 dolarů je tvých."}, "110 dolarů a já 90 dolarů."},
+      // The player passes 21 on the third card and is not asked again.
+      {9, 0, {"a", "a", "n"}, "Měl jsem 3 karty a 17 bodů.",
+       {"Oba jsme byli stejně vzdáleni od čísla 21 a oba jsme měli stejně karet. Obnos ",
+        "10 dolarů se zabavuje ve prospěch státu."},
+       "90 dolarů a já 90 dolarů."},
+      {10, 36, {"a", "a", "a", "n", "n"}, "Měl jsem 4 karty a 21 bodů.",
+       {"Oba jsme měli očko 21 a oba jsme měli stejně karet. Obnos ", "10 dolarů se zabavuje ve prospěch státu."},
+       "90 dolarů a já 90 dolarů."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row));
+    SetUp();
+    const strings said = play(c.seed, {"10"}, c.answers);
+    strings evaluation = segment(said, 1, "Vyhodnocení:", "Chceš pokračovat?");
+    ASSERT_GE(evaluation.size(), 2u);
+    EXPECT_EQ(strings(evaluation.begin() + 1, evaluation.end() - 1), c.outcome);
+    auto report = std::find(said.begin(), said.end(), "Vyhodnocení:");
+    ASSERT_NE(report, said.begin());
+    EXPECT_EQ(*(report - 1), c.report);
+    EXPECT_EQ(said.back(), c.money);
+    bool bust = std::find(said.begin(), said.end(), "Přehnal jsi to.") != said.end();
+    EXPECT_EQ(bust, c.row == 9);
+    TearDown();
+  }
+}
+
+TEST_F(Game, TheComputerDrawsUpTo15) {
+  struct Case {
+    std::uint32_t seed;
+    const char* report;
+    const char* playerscard;  // the card after the computer's last one
+    const char* total;
+  };
+  const Case cases[] = {
+      {1, "Měl jsem 2 karty a 15 bodů.", "dáma", "2"},      // 7 + 8 stops at 15
+      {11, "Měl jsem 4 karty a 17 bodů.", "eso", "11"},     // 9 + 3 + 2 = 14 draws again
+      {24, "Měl jsem 6 karet a 17 bodů.", "dáma", "2"},     // 1 + 7 + 1 + 3 + 2 + 3
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    SetUp();
+    const strings said = play(c.seed, {"5"}, {"n", "n"});
+    const strings hand = segment(said, 1, "Dávám ti kartu.", "Chceš ještě kartu?");
+    EXPECT_EQ(hand, (strings{"Dávám ti kartu.", c.playerscard, c.total, "Chceš ještě kartu?"}));
+    EXPECT_NE(std::find(said.begin(), said.end(), c.report), said.end());
+    TearDown();
+  }
+}
+
+TEST_F(Game, EveryFarewell) {
+  struct Case {
+    std::uint32_t seed;
+    std::deque<std::string> answers;
+    const char* farewell;
+  };
+  // All 100 dollars on a deal of seed 0: one card loses, two win, three
+  // pass 21 into a draw where both sides lose the bet.
+  const Case cases[] = {
+      {0, {"n", "a"},
+       "Můžeš mi říci, s čím bys chtěl pokračovat, když nemáš ani vindru? V této hře jsi prostě poražen. "
+       "Chichichichichi."},
+      {0, {"a", "n", "a"},
+       "A nevíš tak náhodou, s čím mám hrát, když jsi mě o všechno obral? V této hře jsi zvítězil na plné "
+       "čáře."},
+      {0, {"a", "a", "a"},
+       "Musím tě bohužel sklamat. Ani jeden z nás už nemá, s čím by si mohl zahrát. Tato hra se končí bez "
+       "vítězů a poražených."},
+      {0, {"a", "n", "n"}, "Máš pravdu. Vždyť bych bez toho neměl s čím hrát. Jsem poražen."},
+      {0, {"n", "n"}, "Teď jsi se rozhodl správně. Nemáš totiž ani dolar a s takovýma já nehraju."},
+      {0, {"a", "a", "N"}, "Máš pravdu. Oba nemáme ani jediný dolar a s prázdnou kapsou se špatně hraje."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.farewell);
+    SetUp();
+    const strings said = play(c.seed, {"100"}, c.answers);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said[said.size() - 2], "Chceš pokračovat?");
+    EXPECT_EQ(said.back(), c.farewell);
+    EXPECT_EQ(std::count(said.begin(), said.end(), "Dobrá, hrajeme tedy o 100 dolarů"), 1)
+        << "all the player's money is a bet";
+    TearDown();
+  }
+  // The coward's farewell, with the money, ends the other tests.
+}
+
+TEST_F(Game, RefusedBetsAreAskedAgainWithoutTheMoneyLine) {
+  const std::string question = "O kolik dolarů budeme hrát?";
+  const std::string zero = "Proč bys chtěl vsadit 0 dolarů? O co bychom hráli?";
+  const std::string playerhas = "Tolik nemůžeš vsadit z jednoho důvodu. Máš jen ";
+  // Seed 0: one card loses 7, two cards win 7; then a second deal.
+  strings said = play(0, {"0", "", "0.5", "-0.5", "-5", "150", "abc", "7.9", "100", "1"}, {"n", "a", "n", "n"});
+  const strings deal1 = {
+      "Ty máš 100 dolarů, já mám 100 dolarů.",
+      question, zero,
+      question, zero,
+      question, zero,
+      question, zero,
+      question, "Co to píšeš za blbosti. Můžeš psát pouze kladná čísla.",
+      question, playerhas, "100 dolarů.",
+      question, "Prosím přepiš",
+      "Dobrá, hrajeme tedy o 7 dolarů",
+  };
+  EXPECT_EQ(segment(said, 1, "Ty máš ", "Dobrá"), deal1);
+  const strings deal2 = {
+      "Ty máš 93 dolarů, já mám 107 dolarů.",
+      question, playerhas, "93 dolarů.",
+      question,
+      "Dobrá, hrajeme tedy o 1 dolarů",
+  };
+  EXPECT_EQ(segment(said, 2, "Ty máš ", "Dobrá"), deal2);
+
+  TearDown();
+  SetUp();
+  said = play(0, {"7", "100", "200", "1"}, {"a", "n", "a", "n", "n"});
+  const strings computerhas = {
+      "Ty máš 107 dolarů, já mám 93 dolarů.",
+      question, "Nemohu s tebou hrát o takovou sumu, protože mám jen ", "93 dolarů.",
+      question, playerhas, "107 dolarů.",
+      question,
+      "Dobrá, hrajeme tedy o 1 dolarů",
+  };
+  EXPECT_EQ(segment(said, 2, "Ty máš ", "Dobrá"), computerhas);
+}
+
+TEST_F(Game, TwentyHandsLeaveNoFilesOrMemoryBehind) {
+  long files2 = 0, files20 = 0, kb2 = 0, kb20 = 0;
+  player.onbet = [&](int n) {
+    if (n == 2) files2 = openfiles(), kb2 = residentkb();
+    if (n == 20) files20 = openfiles(), kb20 = residentkb();
+  };
+  std::deque<std::string> bets(20, "1"), answers;
+  for (int hand = 1; hand <= 20; ++hand) {
+    answers.push_back("n");                     // no more cards: one card never passes 21
+    answers.push_back(hand < 20 ? "a" : "n");   // go on
+  }
+  const strings said = play(4242, bets, answers);
+  EXPECT_EQ(std::count(said.begin(), said.end(), "Vyhodnocení:"), 20);
+  EXPECT_GT(files2, 0);
+  EXPECT_EQ(files20, files2);
+  EXPECT_LT(kb20 - kb2, 1024) << "kB of memory taken in 18 hands";
+}
+
+TEST(Evaluation, FirstRowThatHolds) {
+  struct Case {
+    const char* name;
+    double computerpoints, computercards, playerpoints, playercards;
+    int row;
+  };
+  const Case cases[] = {
+      {"computer nearer", 19, 3, 17, 2, 1},
+      {"player over 21 but nearer", 19, 3, 22, 3, 2},
+      {"computer over 21, player nearer", 23, 3, 20, 2, 2},
+      {"equal distance, computer fewer cards", 17, 3, 25, 4, 3},
+      {"equal distance, player fewer cards", 22, 4, 20, 3, 4},
+      {"both 21, player fewer cards: one sentence", 21, 3, 21, 2, 5},
+      {"both 21, computer fewer cards", 21, 2, 21, 4, 6},
+      {"computer 21 against 20", 21, 2, 20, 3, 7},
+      {"player 21 against 15 is row 8, not 2", 15, 2, 21, 3, 8},
+      {"equal distance and cards", 22, 3, 20, 3, 9},
+      {"both 21 with equal cards", 21, 3, 21, 3, 10},
+  };
+  for (const Case& c : cases) {
+    const double cd = std::abs(21 - c.computerpoints), pd = std::abs(21 - c.playerpoints);
+    EXPECT_EQ(dealoutcome(cd, pd, c.computerpoints, c.playerpoints, c.computercards, c.playercards), c.row)
+        << c.name;
+  }
+}
