@@ -113,6 +113,8 @@ struct outputstate {
   std::vector<chordplan> chords;
   std::uint64_t nextid = 1;
   std::vector<ALuint> active;  // sources we started that may still play
+  std::uint64_t lastended = 0;  // the last chord that ended as planned
+  std::int64_t lastend = 0;     // and where
   std::int64_t holdat = -1;    // the end of the last chord planned
   clock::time_point holduntil;  // when its caller should have planned the next
   int holds = 0;
@@ -335,6 +337,8 @@ void applydue(std::int64_t at) {
     } else if (c.started && enddue) {
       for (const auto& v : c.voices) stops.push_back(v.source);
       c.done = true;
+      s.lastended = c.id;
+      s.lastend = c.end;
     }
   }
   std::vector<ALuint> plays;
@@ -657,7 +661,12 @@ std::uint64_t planchord(const std::vector<voiceplan>& voices, long duration_ms, 
 void endchord(std::uint64_t id, bool fulltime) {
   std::lock_guard lock(guard);
   auto it = std::find_if(s.chords.begin(), s.chords.end(), [&](const chordplan& c) { return c.id == id; });
-  if (it == s.chords.end()) return;  // it has ended as planned
+  if (it == s.chords.end()) {
+    // It has ended as planned, before its caller woke: the next chord
+    // follows it as closely as it still can.
+    if (fulltime && id == s.lastended) s.cursor = std::max(s.cursor, s.lastend);
+    return;
+  }
   if (fulltime) {
     if (it->end >= 0) s.cursor = std::max(s.cursor, it->end);
     return;
