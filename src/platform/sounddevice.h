@@ -125,9 +125,10 @@ void stopall(const std::vector<wave*>& waves);
 
 // On the default device's timeline: the waves sound together for
 // duration_ms from where the last chord that ran its full time ended, when
-// that is still ahead, else from now; the device stops them on the sample.
-// `until` is when the caller's wait should end: early enough that a chord
-// started then follows this one without a gap.
+// that is still ahead, else from a few tens of milliseconds ahead of the
+// output; the device stops them on the sample. `until` is when the caller's
+// wait should end: early enough that a chord started then follows this one
+// without a gap.
 std::uint64_t startchord(const std::vector<wave*>& waves, long duration_ms,
                          std::chrono::steady_clock::time_point& until);
 // The wait for the chord is over: one that ran its full time ends as

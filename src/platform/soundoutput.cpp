@@ -620,11 +620,6 @@ void stop() {
   s.reset();
 }
 
-bool running() {
-  std::lock_guard lock(guard);
-  return worker.joinable();
-}
-
 std::uint64_t planchord(const std::vector<voiceplan>& voices, long duration_ms, clock::time_point& until) {
   std::lock_guard lock(guard);
   const auto now = clock::now();

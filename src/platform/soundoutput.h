@@ -39,14 +39,15 @@ struct voiceplan {
 void start(ALCdevice*& mixer, ALCcontext*& mixercontext);
 // Stops the thread and closes the output device (not the mixer).
 void stop();
-bool running();
 
-// Plans a chord: its voices start together at the first sample of the
-// timeline that is still free, or where the last chord that ran its full
-// time ends when that lies ahead, and stop together duration_ms later
-// (never, for a negative duration). Returns its id; `until` is when the
-// caller's wait should end so that a chord planned right then can still
-// follow this one without a gap.
+// Plans a chord: its voices start together where the last chord that ran
+// its full time ends, when that lies ahead, or else a margin ahead of the
+// output (its two periods and the UI thread's lateness), and stop together
+// duration_ms later (never, for a negative duration). Returns its id;
+// `until` is when the caller's wait should end so that a chord planned right
+// then can still follow this one without a gap: as much ahead of the chord's
+// end as a chord that follows none starts ahead of now, so a SOUND on its
+// own waits its duration.
 std::uint64_t planchord(const std::vector<voiceplan>& voices, long duration_ms, clock::time_point& until);
 // The caller's wait for a chord is over. A chord that ran its full time ends
 // where it was planned and later sounds start after it; one ended early
