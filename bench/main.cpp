@@ -31,6 +31,19 @@ std::string percentofcore(double percent) {
 
 int main(int argc, char** argv) {
   bindir = std::filesystem::absolute(argv[0]).parent_path().string();
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf(
+        "usage: zelkra-bench\n"
+        "Measures, in one run, and prints one table (exit status 1 when a row misses its target):\n"
+        "  start-up time and memory; CPU while waiting for an answer or a key;\n"
+        "  SOUND lengths (10, 50, 100 ms, the 21-tone sweep, the engine switch's pair), breaks,\n"
+        "  key -> first audible speech sample, and the idle device's CPU, side by side on OpenAL's\n"
+        "  null output and through a private PulseAudio server (needs pulseaudio and parec);\n"
+        "  the server killed mid-SOUND and back; the voice engine's and the system voice's latency.\n"
+        "Run it from the build's bin folder (it reads sounds.dat beside it). The machine's load\n"
+        "shows in the figures.\n");
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return benchstartupchild(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--sound-server-child") == 0) return benchsoundserverchild(argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

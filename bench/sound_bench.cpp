@@ -180,15 +180,78 @@ void statrow(benchtable& table, const std::string& what, std::vector<double> v, 
                    target, limit <= 0 || v.back() <= limit});
 }
 
-// Key press -> first audible sample of its echo, from the recording: after
+// What was heard and when each sample was: a recording of the server's
+// sink, or what the sound layer sent to the null output and when each
+// sample was due there (behind our queue, plus OpenAL's own latency).
+class hearing {
+ public:
+  virtual ~hearing() = default;
+  virtual std::vector<float> samples() = 0;
+  virtual std::int64_t timeofsample(std::size_t n) = 0;
+  virtual long sampleattime(std::int64_t t_ns) = 0;
+};
+
+class recordedhearing : public hearing {
+ public:
+  explicit recordedhearing(soundserver::recorder& r) : r_(r) {}
+  std::vector<float> samples() override { return r_.samples(); }
+  std::int64_t timeofsample(std::size_t n) override { return r_.timeofsample(n); }
+  long sampleattime(std::int64_t t_ns) override { return long(r_.sampleattime(t_ns)); }
+
+ private:
+  soundserver::recorder& r_;
+};
+
+class senthearing : public hearing {
+ public:
+  explicit senthearing(double outputlatency_ms)
+      : rate_(sounddevice::rate_hz()), latency_ns_(std::int64_t(std::max(0.0, outputlatency_ms) * 1e6)) {
+    sounddevice::takecapture();
+    sounddevice::tap(true);
+  }
+  ~senthearing() override { sounddevice::tap(false); }
+  std::vector<float> samples() override {
+    std::vector<sounddevice::tapmark> m;
+    const auto more = sounddevice::takecapture(m);
+    for (auto k : m) marks_.push_back({k.sample + x_.size(), k.due_ns + latency_ns_});
+    x_.insert(x_.end(), more.begin(), more.end());
+    return x_;
+  }
+  std::int64_t timeofsample(std::size_t n) override {
+    auto k = std::upper_bound(marks_.begin(), marks_.end(), n,
+                              [](std::size_t v, const sounddevice::tapmark& m) { return v < m.sample; });
+    if (k == marks_.begin()) return 0;
+    --k;
+    return k->due_ns + std::int64_t(double(n - k->sample) * 1e9 / rate_);
+  }
+  long sampleattime(std::int64_t t_ns) override {
+    samples();
+    // Within the stretch due last before t_ns, but not past its end: nothing
+    // was sent while the output was idle.
+    std::size_t i = 0;
+    while (i < marks_.size() && marks_[i].due_ns <= t_ns) ++i;
+    if (i == 0) return 0;
+    const auto& k = marks_[i - 1];
+    const std::size_t end = i < marks_.size() ? marks_[i].sample : x_.size();
+    return long(std::min<double>(double(end), double(k.sample) + double(t_ns - k.due_ns) * rate_ / 1e9));
+  }
+
+ private:
+  int rate_;
+  std::int64_t latency_ns_;
+  std::vector<float> x_;
+  std::vector<sounddevice::tapmark> marks_;
+};
+
+// Key press -> first audible sample of its echo, from what was heard: after
 // an idle pause (the device asleep) and right after the previous echo.
-void speechlatencyrows(benchtable& table, soundserver::recorder& recorder) {
+void speechlatencyrows(benchtable& table, const std::string& where, hearing& heard) {
   sapi5 = false;
   voiceallowed = true;
   makevoiceenumerator = createespeakvoices;
   sapi4startup();
   if (!voiceenumeratorexists()) {
-    table.push_back({"sound server: key -> speech heard", "could not measure: espeak-ng is not available", "", false});
+    table.push_back({where + ": key -> speech heard", "could not measure: espeak-ng is not available", "", false});
     return;
   }
   if (voicedialog == nullptr) new VoiceDialog;
@@ -212,18 +275,18 @@ void speechlatencyrows(benchtable& table, soundserver::recorder& recorder) {
     waitwhile(sapi4speaking);
     const std::int64_t heardmix = speechmixed.load();
     pause_ms(300);  // until the echo has reached the recording
-    const auto x = recorder.samples();
+    const auto x = heard.samples();
     // The sample heard at t0 is placed at most a sink block late: look from a little before.
-    const long from = std::max<long>(0, long(recorder.sampleattime(t0)) - soundserver::rate_hz / 50);
+    const long from = std::max<long>(0, heard.sampleattime(t0) - sounddevice::rate_hz() / 50);
     const long at = toneanalysis::onset(x, 0.01f, from);
     if (at < 0) continue;
-    const double latency = ms(recorder.timeofsample(std::size_t(at)) - t0);
+    const double latency = ms(heard.timeofsample(std::size_t(at)) - t0);
     (idle ? afterpause : afterecho).push_back(latency);
     if (heardmix > t0) mixed.push_back(ms(heardmix - t0));
   }
-  statrow(table, "sound server: key -> first audible speech sample, after 1.5 s idle", afterpause, "", 0);
-  statrow(table, "sound server: key -> first audible speech sample, right after an echo", afterecho, "", 0);
-  statrow(table, "sound server: key -> first speech sample mixed (before the output)", mixed, "", 0);
+  statrow(table, where + ": key -> first audible speech sample, after 1.5 s idle", afterpause, "", 0);
+  statrow(table, where + ": key -> first audible speech sample, right after an echo", afterecho, "", 0);
+  statrow(table, where + ": key -> first speech sample mixed (before the output)", mixed, "", 0);
 }
 
 // What the server path adds: OpenAL's own figure for the output, our queue
@@ -256,6 +319,52 @@ void latencyrows(benchtable& table) {
   (void)playing;
   table.push_back({"sound layer: its queue before the output; a SOUND after silence starts this much later",
                    fmt("%.0f ms; %.0f ms", sounddevice::queue_ms(), sounddevice::lead_ms()), "", true});
+}
+
+// The server killed while a SOUND waits and started again 1.2 s later: how
+// soon after its return the output is open again, and the SOUND's tone is
+// sent to it again.
+void returnrows(benchtable& table, pid_t& server, const std::string& folder) {
+  const double latency_ms = std::max(0.0, sounddevice::outputlatency_ms());
+  std::int64_t back = 0, reopened = 0;
+  bool restarted = true;
+  sounddevice::takecapture();
+  sounddevice::tap(true);
+  QTimer::singleShot(300, [&] { soundserver::stop(server); });
+  QTimer::singleShot(1500, [&] {
+    server = soundserver::start(folder);
+    restarted = server != 0;
+    back = soundserver::clockns();
+  });
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (back && !reopened && sounddevice::connected()) reopened = soundserver::clockns();
+  });
+  poll.start();
+  playtones({1000}, 4000, 1);
+  poll.stop();
+  std::vector<sounddevice::tapmark> marks;
+  const auto x = sounddevice::takecapture(marks);
+  sounddevice::tap(false);
+  std::int64_t sentagain = 0;
+  for (std::size_t i = 0; i < marks.size() && !sentagain; ++i) {
+    if (marks[i].due_ns < back) continue;
+    const std::size_t end = i + 1 < marks.size() ? marks[i + 1].sample : x.size();
+    const long at = toneanalysis::onset({x.begin() + long(marks[i].sample), x.begin() + long(end)}, quiet);
+    if (at >= 0) sentagain = marks[i].due_ns + std::int64_t(double(at) * 1e9 / sounddevice::rate_hz());
+  }
+  const std::string what = "sound server: killed mid-SOUND and back: its return -> output open, -> tone due again";
+  if (!restarted || !back || !reopened || !sentagain) {
+    table.push_back({what,
+                     !restarted ? "could not measure: the server did not start again"
+                                : !reopened ? "the output did not come back within the SOUND's 4 s"
+                                            : "the SOUND's tone was not sent again",
+                     "<= 2000 ms", false});
+    return;
+  }
+  const double a = ms(reopened - back), b = ms(sentagain - back) + latency_ms;
+  table.push_back({what, fmt("%.0f ms, %.0f ms", a, b), "<= 2000 ms", b <= 2000});
 }
 
 void idlerow(benchtable& table, const std::string& where, soundserver::recorder* recorder = nullptr) {
@@ -318,6 +427,8 @@ void benchsound(benchtable& table) {
     table.push_back({"null device: open idle device held awake, CPU over 3 s", percentofcore(idlecpu_percent(3000)),
                      "", true});
     sounddevice::release();
+    senthearing sent(sounddevice::outputlatency_ms());
+    speechlatencyrows(table, "null device", sent);
   } catch (const std::exception& e) {
     table.push_back({"null device: SOUND", std::string("could not measure: ") + e.what(), "", false});
   }
@@ -385,8 +496,11 @@ int benchsoundserverchild(int argc, char** argv) {
       table.push_back({"sound server: SOUNDs that came too late to follow the one before",
                        std::to_string(sounddevice::latesounds()), "0", sounddevice::latesounds() == 0});
       idlerow(table, "sound server", &recorder);
-      speechlatencyrows(table, recorder);
+      recordedhearing recording(recorder);
+      speechlatencyrows(table, "sound server", recording);
       latencyrows(table);
+      recorder.stop();
+      returnrows(table, server, folder);
     } catch (const std::exception& e) {
       table.push_back({"sound server", std::string("could not measure: ") + e.what(), "", false});
     }

@@ -86,9 +86,11 @@ bool usersets(const std::string& key) {
 // OpenAL Soft 1.19 takes the output's period only from its configuration,
 // read once at the first call into the library. Its default (1024 frames,
 // 21 ms) would need a deep queue in front of it; a 64-frame one underruns a
-// sound server. ALSOFT_CONF names a file read after the system's and the
-// user's, so ours sets only what their files leave unset; a user who names a
-// configuration of their own in ALSOFT_CONF keeps it whole.
+// sound server. Its mixer asks for real-time priority, as ours does, so
+// that a busy machine does not let the server run dry (granted only where
+// the user may have it). ALSOFT_CONF names a file read after the system's
+// and the user's, so ours sets only what their files leave unset; a user who
+// names a configuration of their own in ALSOFT_CONF keeps it whole.
 void configureonce() {
   static bool done = false;
   if (done) return;
@@ -97,6 +99,7 @@ void configureonce() {
   std::string text = "[general]\n";
   if (!usersets("period_size")) text += "period_size = 256\n";
   if (!usersets("periods")) text += "periods = 3\n";
+  if (!usersets("rt-prio")) text += "rt-prio = 1\n";
   std::string path = (std::filesystem::temp_directory_path() / "zelkra-alsoft-XXXXXX").string();
   int fd = ::mkstemp(path.data());
   if (fd < 0) return;
@@ -243,6 +246,12 @@ std::vector<float> render(int frames) {
   std::lock_guard lock(capturelock);
   capture.insert(capture.end(), out.begin(), out.end());
   return out;
+}
+
+std::vector<float> takecapture(std::vector<tapmark>& marks) {
+  marks.clear();
+  if (ontimeline()) return soundoutput::take(&marks);
+  return takecapture();
 }
 
 std::vector<float> takecapture() {

@@ -5,6 +5,7 @@
 // the benchmark a loopback device rendered into memory on request.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +65,15 @@ double startdelay_ms();
 // Default device: keeps a copy of every sample sent to the output while on,
 // returned by takecapture(); for the tests and the benchmark.
 void tap(bool on);
+// Where a stretch of the capture begins (an index into it) and the
+// steady-clock time (ns since the clock's epoch) at which that sample is due
+// at the output device: when it was sent, plus what was queued before it.
+struct tapmark {
+  std::size_t sample = 0;
+  std::int64_t due_ns = 0;
+};
+// takecapture() with the marks of the stretches sent since the last call.
+std::vector<float> takecapture(std::vector<tapmark>& marks);
 // The rate of the samples rendered or sent to the output (0 when closed).
 int rate_hz();
 // Default device: times the output ran dry while something played, and

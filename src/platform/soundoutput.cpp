@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -31,8 +33,9 @@ namespace {
 // ends, so that the next chord can follow it.
 constexpr int block_ms = 5;
 // How late the UI thread may wake from a SOUND's wait and still have the
-// next SOUND follow without a gap: a screen reader's queries hold it up.
-constexpr int uilateness_ms = 20;
+// next SOUND follow without a gap: a screen reader's queries hold it up
+// 12 ms at a time, and a busy machine as much again.
+constexpr int uilateness_ms = 30;
 constexpr int idlesleep_ms = 1000;
 constexpr int reconnect_ms = 250;
 
@@ -107,7 +110,7 @@ struct outputstate {
 
   // The timeline, in mixer samples.
   std::int64_t written = 0;  // rendered so far: the first sample still free to plan
-  std::int64_t cursor = 0;   // where the last chord that ran its full time ends
+  std::int64_t cursor = -1;  // where the last chord that ran its full time ends (-1: none yet)
   std::int64_t played = 0;   // sample the output was playing at playedat
   clock::time_point playedat;
   std::vector<chordplan> chords;
@@ -115,6 +118,7 @@ struct outputstate {
   std::vector<ALuint> active;  // sources we started that may still play
   std::uint64_t lastended = 0;  // the last chord that ended as planned
   std::int64_t lastend = 0;     // and where
+  bool followable = false;      // the wait for the last chord ended at its full time
   std::int64_t holdat = -1;    // the end of the last chord planned
   clock::time_point holduntil;  // when its caller should have planned the next
   int holds = 0;
@@ -123,6 +127,7 @@ struct outputstate {
 
   bool tapping = false;
   std::vector<float> tapped;
+  std::vector<sounddevice::tapmark> tapmarks;
   long underruns = 0;
   long latechords = 0;
 
@@ -209,6 +214,23 @@ int periodframes(ALCdevice* device, int rate_hz) {
 int devicebufferframes(int period) { return 3 * period; }
 int safetyframes(int period, int blockframes) { return 2 * period + blockframes; }
 
+// The sound server's client library moves our stream's data on a thread of
+// its own ("threaded-ml"), which OpenAL's mixer waits for: on a busy machine
+// an ordinary thread there lets the server run dry. It gets the real-time
+// priority OpenAL's mixer and ours ask for, where the system grants it.
+void prioritiseserverthreads() {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "threaded-ml") continue;
+    sched_param priority{};
+    priority.sched_priority = 1;
+    ::sched_setscheduler(pid_t(std::stol(task.path().filename().string())), SCHED_RR, &priority);
+  }
+}
+
 // Opens the default output device with one streaming source, and buffers for
 // the queue its period asks for; no lock held. The mixer's rate is the
 // output's, or rate_hz when one is given.
@@ -216,6 +238,7 @@ output openoutput(int rate_hz = 0) {
   output o;
   o.device = alcOpenDevice(nullptr);
   if (!o.device) return o;
+  prioritiseserverthreads();
   o.context = alcCreateContext(o.device, nullptr);
   if (!o.context) {
     closeoutput(o);
@@ -444,7 +467,14 @@ void feed(std::unique_lock<inheritingmutex>& lock, bool busy, std::vector<float>
       filled.push_back(s.freebuffers.back());
       s.freebuffers.pop_back();
     }
-    if (s.tapping) s.tapped.insert(s.tapped.end(), blocks.begin(), blocks.end());
+    if (s.tapping && !blocks.empty()) {
+      // Due at the output behind what is still queued there.
+      const auto due = now + durationof(std::int64_t(s.queued) * s.blockframes);
+      s.tapmarks.push_back(
+          {s.tapped.size(),
+           std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count()});
+      s.tapped.insert(s.tapped.end(), blocks.begin(), blocks.end());
+    }
     const int rate = s.rate_hz;
     lock.unlock();
     {
@@ -630,18 +660,24 @@ std::uint64_t planchord(const std::vector<voiceplan>& voices, long duration_ms, 
   // A chord's caller ends its wait while the chord's end is still this far
   // ahead of the output, and the thread holds back from rendering past that
   // end meanwhile: so the next chord can still start there. A chord that
-  // follows none starts as far ahead (and a sleeping output, once woken,
-  // first mixes its whole buffer).
+  // follows none starts as far ahead. A sleeping output, once woken, first
+  // takes its whole buffer from our queue at once: it is that much further
+  // along than the clock says, both for where the chord starts and for when
+  // its caller's wait ends.
   const std::int64_t margin = s.safety + framesof(uilateness_ms);
   const std::int64_t asleep = s.asleep ? s.devicebuffer : 0;
   wakelocked();
-  const std::int64_t played = playednowlocked(now);
-  if (s.cursor >= s.written)
+  const std::int64_t played = playednowlocked(now) + asleep;
+  const bool follows = std::exchange(s.followable, false);
+  if (s.cursor >= s.written) {
     c.start = s.cursor;  // right after the last chord
-  else if (s.cursor > played)
+  } else if (s.cursor > played) {
     c.start = s.written, ++s.latechords;  // the caller was late for the last chord: as close after it as can be
-  else
-    c.start = std::max(s.written, played + margin + asleep);
+  } else {
+    c.start = std::max(s.written, played + margin);
+    // Its caller came so late that the last chord was heard to its end.
+    if (follows && now - s.holduntil < std::chrono::milliseconds(100)) ++s.latechords;
+  }
   c.end = duration_ms < 0 ? -1 : c.start + framesof(double(duration_ms));
   until = now + durationof(std::max<std::int64_t>(0, c.end - margin - played));
   if (c.end >= 0) {
@@ -659,11 +695,15 @@ void endchord(std::uint64_t id, bool fulltime) {
   if (it == s.chords.end()) {
     // It has ended as planned, before its caller woke: the next chord
     // follows it as closely as it still can.
-    if (fulltime && id == s.lastended) s.cursor = std::max(s.cursor, s.lastend);
+    if (fulltime && id == s.lastended) {
+      s.cursor = std::max(s.cursor, s.lastend);
+      s.followable = true;
+    }
     return;
   }
   if (fulltime) {
     if (it->end >= 0) s.cursor = std::max(s.cursor, it->end);
+    s.followable = it->end >= 0;
     return;
   }
   if (it->started) {
@@ -750,11 +790,13 @@ bool connected() {
 void tap(bool on) {
   std::lock_guard lock(guard);
   s.tapping = on;
-  if (!on) s.tapped.clear();
+  if (!on) s.tapped.clear(), s.tapmarks.clear();
 }
 
-std::vector<float> take() {
+std::vector<float> take(std::vector<sounddevice::tapmark>* marks) {
   std::lock_guard lock(guard);
+  if (marks) *marks = std::exchange(s.tapmarks, {});
+  s.tapmarks.clear();
   return std::exchange(s.tapped, {});
 }
 

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/sounddevice.h"
+
 namespace soundoutput {
 
 using clock = std::chrono::steady_clock;
@@ -76,9 +78,9 @@ bool sleeping();
 bool connected();
 
 // Keeps a copy of every sample sent to the output device while on, for the
-// tests and the benchmark; take() returns and clears it.
+// tests and the benchmark; take() returns and clears it, and the marks.
 void tap(bool on);
-std::vector<float> take();
+std::vector<float> take(std::vector<sounddevice::tapmark>* marks = nullptr);
 
 // Times the output ran dry while something played, since start.
 long underruns();

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "base/settings.h"
 #include "sound/sound.h"
 #include "platform/sounddevice.h"
+#include "platform/speechaudio.h"
 #include "platform/ui.h"
 #include "platform/voiceengine.h"
 #include "soundprobe.h"
@@ -81,7 +83,8 @@ class voice {
 ::testing::AssertionResult arrivedwhole(const std::vector<float>& sent, const std::vector<float>& heard) {
   const double share = toneanalysis::unexplained(sent, heard, quiet);
   if (share > 1e-3)
-    return ::testing::AssertionFailure() << share * 100 << " % of the heard sound is not what was sent";
+    return ::testing::AssertionFailure() << share * 100 << " % of the heard sound is not what was sent ("
+                                         << sounddevice::underruns() << " times our queue ran dry so far)";
   return ::testing::AssertionSuccess();
 }
 
@@ -107,6 +110,22 @@ int breaks(const std::vector<float>& x) {
   int n = 0;
   for (const auto& s : toneanalysis::sounds(x, rate_hz, quiet * 0.25f)) n += s.breaks;
   return n;
+}
+
+// The lengths of a recording's tones, and of the whole sound, in samples of
+// the recording turned into milliseconds.
+void expectlengths(const std::vector<float>& x, const std::vector<double>& expected, double tolerance_ms,
+                   const char* what) {
+  std::vector<double> heard;
+  for (const auto& s : toneanalysis::sounds(x, rate_hz, quiet * 0.25f))
+    for (const auto& t : s.tones) heard.push_back(t.length_ms());
+  ASSERT_EQ(heard.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(heard[i], expected[i], tolerance_ms) << what << ", tone " << i;
+}
+
+double length_ms(const std::vector<float>& x) {
+  const auto found = toneanalysis::sounds(x, rate_hz, quiet * 0.25f);
+  return found.size() == 1 ? found[0].length_ms() : -1;
 }
 
 void expectpitches(const std::vector<double>& heard, const std::vector<double>& expected, const char* what) {
@@ -182,9 +201,11 @@ TEST_F(SoundServer, TonesChordsAndSpeechArriveWholeAndInOrder) {
 
   for (int i = 0; i < pairs; ++i) {
     expectpitches(pitches(heard[i]), {400, 600}, "pair");
+    expectlengths(heard[i], {50, 50}, 1, "pair");
     EXPECT_EQ(breaks(heard[i]), 0) << "pair " << i;
   }
   expectpitches(pitches(heard[pairs]), sweep, "sweep");
+  EXPECT_NEAR(length_ms(heard[pairs]), 210, 2) << "sweep";
   EXPECT_EQ(breaks(heard[pairs]), 0) << "sweep";
 
   // The chord: its three tones from start to end, and no quiet stretch in it.
@@ -201,6 +222,63 @@ TEST_F(SoundServer, TonesChordsAndSpeechArriveWholeAndInOrder) {
     std::vector<float> w(chord.begin() + n, chord.begin() + n + window);
     EXPECT_GT(soundprobe::rms(w), 0.5 * soundprobe::rms(whole)) << "quiet at sample " << n - from;
   }
+}
+
+TEST_F(SoundServer, TonesKeepTheirLengthsWhileTheUIThreadIsLate) {
+  // With the accessibility bridge on, a screen reader querying the window
+  // held the UI thread up so that SOUNDs' waits ended up to 12 ms late: here
+  // it is held up that long every 40 ms. Where a tone ends, and where the
+  // next one starts, must not depend on it.
+  QTimer busy;
+  QObject::connect(&busy, &QTimer::timeout, [] { std::this_thread::sleep_for(std::chrono::milliseconds(12)); });
+  busy.start(40);
+  std::vector<double> sweep;
+  for (int f = 1600; f >= 600; f -= 50) {
+    playtones({double(f)}, 10, 1);
+    sweep.push_back(f);
+  }
+  const auto sentsweep = sent();
+  for (int i = 0; i < 3; ++i) {
+    playtones({400}, 50, 3);
+    playtones({600}, 50, 3);
+  }
+  const auto sentpairs = sent();
+  busy.stop();
+
+  const auto heard = sections(recorder.stop(), 200);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_TRUE(arrivedwhole(sentsweep, heard[0]));
+  expectpitches(pitches(heard[0]), sweep, "sweep");
+  EXPECT_NEAR(length_ms(heard[0]), 210, 2) << "sweep";
+  EXPECT_EQ(breaks(heard[0]), 0) << "sweep";
+  EXPECT_TRUE(arrivedwhole(sentpairs, heard[1]));
+  expectpitches(pitches(heard[1]), {400, 600, 400, 600, 400, 600}, "pairs");
+  expectlengths(heard[1], {50, 50, 50, 50, 50, 50}, 1, "pairs");
+  EXPECT_EQ(sounddevice::latesounds(), 0);
+}
+
+TEST_F(SoundServer, SpeechWakesTheSleepingOutputAtOnce) {
+  // The voice engine's stream starts on its own thread, not through a
+  // SOUND: the output it finds asleep must wake as it starts, not when
+  // something notices later.
+  ASSERT_TRUE(waitfor([] { return sounddevice::sleeping(); }, 5000)) << "the idle output never slept";
+  std::vector<short> tone(std::size_t(rate_hz / 10));
+  for (std::size_t n = 0; n < tone.size(); ++n) tone[n] = short(8000 * std::sin(2 * M_PI * 1000 * double(n) / rate_hz));
+  bool wokeatonce = false;
+  speechaudio stream;
+  std::thread synthesis([&] {
+    stream.write(tone.data(), int(tone.size()), rate_hz);
+    wokeatonce = !sounddevice::sleeping();
+  });
+  synthesis.join();
+  EXPECT_TRUE(wokeatonce);
+  ASSERT_TRUE(waitfor([&] { return stream.drained(); }, 5000));
+  const auto written = sent();
+  const auto heard = sections(recorder.stop(), 200);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_TRUE(arrivedwhole(written, heard[0]));
+  expectpitches(pitches(heard[0]), {1000}, "stream");
+  EXPECT_NEAR(length_ms(heard[0]), 100, 1);
 }
 
 TEST_F(SoundServer, SpeechRightAfterASoundFollowsItsTone) {
@@ -253,16 +331,21 @@ TEST_F(SoundServer, ServerKilledAndRestartedMidSound) {
   playtones({400}, 50, 3);
   // Killed while a SOUND waits: the SOUND still takes its time, speech
   // still ends, nothing hangs and nothing asks the user anything.
+  // Each SOUND's wait is ended by its own timer, set for its duration.
+  int timedout = 0;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++timedout; });
   QTimer::singleShot(300, [] { soundserver::stop(server); });
-  const auto before = std::chrono::steady_clock::now();
   playtones({1000}, 1500, 1);
-  const auto waited = std::chrono::steady_clock::now() - before;
   EXPECT_FALSE(soundwaiting);
-  EXPECT_GE(waited, std::chrono::milliseconds(1000)) << "the SOUND returned long before its time";
+  EXPECT_EQ(timedout, 1) << "the SOUND's wait did not end by its time";
+  EXPECT_GE(timer.interval(), 1500 - 50);
   recorder.stop();
   voice czech;
   EXPECT_TRUE(czech.speak(testsupport::cp("Nikdo neslyší.")));
+  EXPECT_FALSE(sounddevice::connected());
   playtones({600}, 50, 3);
+  EXPECT_EQ(timedout, 2) << "a SOUND without an output did not wait its time";
+  EXPECT_GE(timer.interval(), 50 - 5);
   playbeep();
   EXPECT_TRUE(testsupport::messages.empty());
 
