@@ -24,6 +24,7 @@ void benchinput(benchtable& table);
 void benchtyping(benchtable& table);
 void benchsound(benchtable& table);
 void benchspeech(benchtable& table);
+void benchbraille(benchtable& table);
 
 // The start-up measurement runs in a child process started with this option.
 int benchstartupchild(int argc, char** argv);

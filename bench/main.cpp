@@ -2,6 +2,7 @@
 // run and prints one table. Run it from the build's bin folder.
 #include <sys/resource.h>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,19 +32,6 @@ std::string percentofcore(double percent) {
 
 int main(int argc, char** argv) {
   bindir = std::filesystem::absolute(argv[0]).parent_path().string();
-  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf(
-        "usage: zelkra-bench\n"
-        "Measures, in one run, and prints one table (exit status 1 when a row misses its target):\n"
-        "  start-up time and memory; CPU while waiting for an answer or a key;\n"
-        "  SOUND lengths (10, 50, 100 ms, the 21-tone sweep, the engine switch's pair), breaks,\n"
-        "  key -> first audible speech sample, and the idle device's CPU, side by side on OpenAL's\n"
-        "  null output and through a private PulseAudio server (needs pulseaudio and parec);\n"
-        "  the server killed mid-SOUND and back; the voice engine's and the system voice's latency.\n"
-        "Run it from the build's bin folder (it reads sounds.dat beside it). The machine's load\n"
-        "shows in the figures.\n");
-    return 0;
-  }
   if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return benchstartupchild(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--sound-server-child") == 0) return benchsoundserverchild(argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -53,14 +41,40 @@ int main(int argc, char** argv) {
     if (::mkdtemp(run.data())) ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
   }
 
+  // --section NAME runs one section only.
+  const char* only = nullptr;
+  const char* const sections[] = {"startup", "input", "typing", "sound", "speech", "braille"};
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: zelkra-bench [--section NAME]\nsections:");
+    for (const char* name : sections) std::printf(" %s", name);
+    std::printf(
+        "\nsound: SOUND lengths (10, 50, 100 ms, the 21-tone sweep, the engine switch's pair), breaks,\n"
+        "key -> first audible speech sample and the idle device's CPU, side by side on OpenAL's null\n"
+        "output and through a private PulseAudio server (needs pulseaudio and parec), and that server\n"
+        "killed mid-SOUND and started again.\n"
+        "Run it from the build's bin folder. The machine's load shows in the figures.\n");
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[1], "--section") == 0) {
+    only = argv[2];
+    if (std::find_if(std::begin(sections), std::end(sections),
+                     [&](const char* name) { return std::strcmp(name, only) == 0; }) == std::end(sections)) {
+      std::fprintf(stderr, "zelkra-bench: no section %s (see --help)\n", only);
+      return 2;
+    }
+  }
+  auto wanted = [&](const char* name) { return only == nullptr || std::strcmp(only, name) == 0; };
+
   benchtable table;
-  benchstartup(table);
+  if (wanted("startup")) benchstartup(table);
   {
-    ZelkraApplication app(argc, argv);
-    benchinput(table);
-    benchtyping(table);
-    benchsound(table);
-    benchspeech(table);
+    int appargc = 1;
+    ZelkraApplication app(appargc, argv);
+    if (wanted("input")) benchinput(table);
+    if (wanted("typing")) benchtyping(table);
+    if (wanted("sound")) benchsound(table);
+    if (wanted("speech")) benchspeech(table);
+    if (wanted("braille")) benchbraille(table);
   }
 
   std::size_t w = 10;

@@ -4,6 +4,7 @@
 #include "app/environmentdialog.h"
 #include "app/soundsdialog.h"
 #include "app/aboutbox.h"
+#include "app/braillewindows.h"
 #include "base/settings.h"
 #include "braille/inputdialog.h"
 #include "platform/ui.h"
@@ -18,9 +19,11 @@ void createwindows() {
   new SoundsDialog;
   new ReviewWindow;
   new AboutBox;
+  startbrailledisplay();
 }
 
 void destroywindows() {
+  stopbrailledisplay();
   delete aboutbox;
   delete reviewwindow;
   delete soundsdialog;

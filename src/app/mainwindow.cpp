@@ -12,6 +12,7 @@
 #include "app/environmentdialog.h"
 #include "app/soundsdialog.h"
 #include "app/aboutbox.h"
+#include "app/braillewindows.h"
 #include "base/settings.h"
 #include "base/texts.h"
 #include "braille/brailletable.h"
@@ -212,6 +213,7 @@ void MainWindow::showscreen() {
   int column = std::min<int>(screencursor.getcolumn(), caret.block().length() - 1);
   caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
   printmemo->setTextCursor(caret);
+  showbraillewindow();
 }
 
 void MainWindow::setrunningitems(bool enabled) {
@@ -385,6 +387,39 @@ void MainWindow::FormKeyUp(int key, Qt::KeyboardModifiers) {
   }
   if (key >= 32) pendinginput = mainkeystate.lastkeytext;
   mainkeystate.lastkeytext.clear();
+}
+
+void MainWindow::displaykey(const braillekey& key) {
+  // A key from the display has no release to wait for: what the keyboard's
+  // key leaves at its release is left at once.
+  FormKeyDown(0, {});
+  switch (key.what) {
+    case braillekey::typed:
+    case braillekey::space:
+      pendinginput = translatechord(dotpattern(std::uint8_t(key.dots), key.what == braillekey::space), currentprefix);
+      break;
+    case braillekey::enter:
+      pendinginput = std::string(1, char(13));
+      break;
+    case braillekey::backspace:
+      pendinginput = std::string(1, char(8));
+      break;
+    case braillekey::escape:
+      pendinginput = std::string(1, char(27));
+      break;
+    case braillekey::up:
+    case braillekey::down:
+    case braillekey::left:
+    case braillekey::right: {
+      const bool up = key.what == braillekey::up, down = key.what == braillekey::down;
+      pendinginput = std::string(1, char(arrowcode(up, down, key.what == braillekey::left,
+                                                   key.what == braillekey::right, false, false)));
+      if ((up || down) && startedonce) showscreenreview();
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 // The mark and braillekeys change together and are saved at once, so that

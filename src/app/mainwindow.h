@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <string>
 
+#include "platform/brailledisplay.h"
+
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -63,6 +65,10 @@ class MainWindow : public QMainWindow {
   void FormKeyDown(int key, Qt::KeyboardModifiers shift);
   void FormKeyPress(char key);
   void FormKeyUp(int key, Qt::KeyboardModifiers shift);
+  // A key of a braille display while the window is in front: what its
+  // counterpart on the keyboard leaves for the program (typed dots as that
+  // chord of the dot keys).
+  void displaykey(const braillekey& key);
 
   // Whether the built-in program is running (Start is under way).
   bool running() const { return gamerunning; }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "base/settings.h"
 #include "base/texts.h"
@@ -336,6 +337,25 @@ void InputDialog::exitprogrambtnClick() {
 void InputDialog::FormClose() {
   inputdialogstate.announcefocus = false;
   currentprefix.clear();
+}
+
+void InputDialog::typedots(const std::string& pattern) {
+  stopspeech();
+  const std::string typed = translatechord(pattern, currentprefix);
+  if (typed.empty()) return;
+  const int at = caretof(inputedit);
+  const QString text = toqstring(typed);
+  QString line = inputedit->text();
+  line.insert(at, text);
+  inputedit->setText(line);
+  inputedit->setCursorPosition(at + int(text.size()));
+  speakkey(typed.substr(0, 1));
+}
+
+void InputDialog::routecaret(int column) {
+  stopspeech();
+  inputedit->setCursorPosition(std::clamp(column, 0, int(inputedit->text().size())));
+  inputeditKeyUp(vk::right, {});
 }
 
 void InputDialog::keyPressEvent(QKeyEvent* e) {

@@ -72,6 +72,14 @@ class InputDialog : public QDialog {
   void exitprogrambtnClick();
   void FormClose();
 
+  // A cell typed on a braille display's own keys (its dot pattern, " " for
+  // the space bar): typed, echoed and spoken as the same chord of the dot
+  // keys would be, whether or not the chord keyboard is on.
+  void typedots(const std::string& pattern);
+  // A routing key above column of the edit line: the caret moves there and
+  // the move is answered as the Right arrow's is.
+  void routecaret(int column);
+
   // Whether the dialog was shown and has not yet given the focus to a control.
   bool justshown = false;
 

@@ -172,9 +172,13 @@ class worker {
         dirty = true;
       }
       if (intty && w.serial != shownserial) {
-        bool moved = w.cursor != shown.cursor || w.line != shown.line;
+        const bool newtext = w.line != shown.line;
+        bool moved = w.cursor != shown.cursor || newtext;
         shown = w;
         shownserial = w.serial;
+        // A new text without a cursor (a message, a line just printed) is
+        // read from its start, not from where the previous one was panned.
+        if (newtext && shown.cursor < 0) start = 0;
         start = brailleviewstart(start, extent(), cells, shown.cursor, moved);
         dirty = true;
       }

@@ -208,6 +208,14 @@ TEST_F(BrailleDisplayTest, AnEightyColumnLineIsPannedAndFollowsTheCursor) {
   ASSERT_TRUE(display->waitvisual(padded(left)));
   display->send("lnend");
   ASSERT_TRUE(display->waitvisual(padded(right)));
+
+  // A new text without a cursor is read from its start; shown again, it
+  // keeps the user's pan.
+  const std::string other(line.rbegin(), line.rend());
+  show(other, -1, other.substr(0, 40));
+  display->send("fwinrt");
+  ASSERT_TRUE(display->waitvisual(padded(other.substr(40))));
+  show(other, -1, other.substr(40));
 }
 
 TEST_F(BrailleDisplayTest, TheDisplaysKeysArriveAsTheApplicationActsOnThem) {

@@ -20,6 +20,9 @@ extern std::string workfolder;
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("ALSOFT_DRIVERS", "null", 0);
+  // The application's windows look for a braille display: never the user's
+  // own BRLTTY. A test with a display of its own points this at it.
+  ::setenv("BRLAPI_HOST", ":59999", 1);
   // A death test's child runs this main again: it shares its parent's folders.
   const char* inherited = std::getenv("ZELKRA_TEST_ROOT");
   bool child = inherited != nullptr;

@@ -1,0 +1,182 @@
+#include "app/braillewindows.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/mainwindow.h"
+#include "base/settings.h"
+#include "braille/chord.h"
+#include "braille/inputdialog.h"
+#include "console/screen.h"
+#include "platform/cp1250.h"
+#include "platform/ui.h"
+#include "review/reviewwindow.h"
+#include "speech/speechfront.h"
+
+braillewindowsstatetype braillewindowsstate;
+
+void braillewindowsstatetype::reset() { *this = braillewindowsstatetype(); }
+
+namespace {
+
+// Trailing blanks are no text: panning stops at the last word.
+std::string trimmed(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// A message box's text on one line.
+std::string oneline(const QString& text) {
+  std::string line = fromqstring(text);
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  return line;
+}
+
+// The display's editing and moving keys reach a window as the keyboard's
+// would: through its window handle, so that the keyboard layer sees them.
+void sendkey(QWidget* window, const braillekey& key) {
+  int qtkey = 0;
+  QString text;
+  switch (key.what) {
+    case braillekey::space: qtkey = Qt::Key_Space; text = QStringLiteral(" "); break;
+    case braillekey::enter: qtkey = Qt::Key_Return; text = QStringLiteral("\r"); break;
+    case braillekey::backspace: qtkey = Qt::Key_Backspace; text = QStringLiteral("\b"); break;
+    case braillekey::escape: qtkey = Qt::Key_Escape; text = QString(QChar(27)); break;
+    case braillekey::del: qtkey = Qt::Key_Delete; break;
+    case braillekey::left: qtkey = Qt::Key_Left; break;
+    case braillekey::right: qtkey = Qt::Key_Right; break;
+    case braillekey::up: qtkey = Qt::Key_Up; break;
+    case braillekey::down: qtkey = Qt::Key_Down; break;
+    case braillekey::home: qtkey = Qt::Key_Home; break;
+    case braillekey::end: qtkey = Qt::Key_End; break;
+    default: return;
+  }
+  QWindow* handle = window != nullptr ? window->windowHandle() : nullptr;
+  if (handle == nullptr || !window->isVisible()) return;
+  QKeyEvent press(QEvent::KeyPress, qtkey, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(handle, &press);
+  // The press may have closed the window (Enter on a message box).
+  if (handle == window->windowHandle() && window->isVisible()) {
+    QKeyEvent release(QEvent::KeyRelease, qtkey, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(handle, &release);
+  }
+}
+
+// The display is taken while a window of the application is active, and
+// given back when another application's window is. The window id is not
+// passed: on X11 BRLTTY learns which window has the focus only from a
+// focus teller (xbrlapi), and without one a client naming its window is
+// never shown; taking the session's terminal while active works with and
+// without it, and under Wayland.
+void followfocus() {
+  brailledisplayfocus(QGuiApplication::applicationState() == Qt::ApplicationActive, 0);
+}
+
+}  // namespace
+
+void braillewindowline(std::string& line, int& cursor) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    line = oneline(box->text());
+    cursor = -1;
+  } else if (reviewstate.reviewopen) {
+    line = reviewlinetext();
+    cursor = reviewcaretcolumn();
+  } else if (inputdialog != nullptr && inputdialog->isVisible()) {
+    line = fromqstring(inputdialog->inputedit->text());
+    cursor = inputdialog->inputedit->cursorPosition();
+  } else if (modal != nullptr && modal != mainwindow) {
+    // A settings dialog or the about box: its title says where the user is.
+    line = oneline(modal->windowTitle());
+    cursor = -1;
+  } else {
+    const int row = std::min<int>(screencursor.getrow(), screenrows - 1);
+    line = trimmed(screenlines[std::size_t(row)]);
+    cursor = screencursor.getcolumn();
+    // A PRINT that ended its line leaves the cursor at the start of an
+    // empty one, and the display's reader could not go up to what was just
+    // printed: that line is shown, without a cursor, until the next output.
+    if (line.empty() && cursor == 0 && row > 0) {
+      line = trimmed(screenlines[std::size_t(row - 1)]);
+      cursor = -1;
+    }
+  }
+}
+
+void showbraillewindow() {
+  if (!braillewindowsstate.started) return;
+  std::string line;
+  int cursor = -1;
+  braillewindowline(line, cursor);
+  brailledisplayshow(line, cursor);
+}
+
+void brailledisplaykey(const braillekey& key) {
+  const bool dots = key.what == braillekey::typed || key.what == braillekey::space;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (qobject_cast<QMessageBox*>(modal) != nullptr) {
+    if (!dots || key.what == braillekey::space) sendkey(modal, key);
+  } else if (reviewstate.reviewopen) {
+    if (key.what == braillekey::route) {
+      // As an arrow key's press silences what is being said.
+      if (voiceready) stopspeech();
+      routereviewcaret(key.column);
+    }
+    else if (!dots)
+      sendkey(reviewwindow, key);
+  } else if (inputdialog != nullptr && inputdialog->isVisible()) {
+    if (dots)
+      inputdialog->typedots(dotpattern(std::uint8_t(key.dots), key.what == braillekey::space));
+    else if (key.what == braillekey::route)
+      inputdialog->routecaret(key.column);
+    else
+      sendkey(inputdialog, key);
+  } else if (modal != nullptr && modal != mainwindow) {
+    if (!dots || key.what == braillekey::space) sendkey(modal, key);
+  } else if (mainwindow != nullptr) {
+    mainwindow->displaykey(key);
+  }
+}
+
+void startbrailledisplay() {
+  stopbrailledisplay();
+  readbrailledisplay();
+  if (!brailledisplayon) return;
+  braillewindowsstate.started = true;
+  braillewindowsstate.watcher = std::make_unique<QObject>();
+  QObject* watcher = braillewindowsstate.watcher.get();
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  // A window coming to the front or a message box opening or closing moves
+  // the focus; a closing window leaves the modal windows only after that.
+  QObject::connect(app, &QApplication::focusChanged, watcher, [watcher] {
+    showbraillewindow();
+    QTimer::singleShot(0, watcher, [] { showbraillewindow(); });
+  });
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, watcher, [] {
+    followfocus();
+    showbraillewindow();
+  });
+  if (inputdialog != nullptr) {
+    QObject::connect(inputdialog->inputedit, &QLineEdit::textChanged, watcher, [] { showbraillewindow(); });
+    QObject::connect(inputdialog->inputedit, &QLineEdit::cursorPositionChanged, watcher,
+                     [] { showbraillewindow(); });
+  }
+  reviewchanged = [] { showbraillewindow(); };
+  braillekeyhandler = [](const braillekey& key) { brailledisplaykey(key); };
+  followfocus();
+  brailledisplayenable(true);
+  showbraillewindow();
+}
+
+void stopbrailledisplay() {
+  if (!braillewindowsstate.started) return;
+  braillekeyhandler = nullptr;
+  reviewchanged = nullptr;
+  brailledisplayenable(false);
+  braillewindowsstate.reset();
+}
