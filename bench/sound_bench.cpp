@@ -322,49 +322,54 @@ void latencyrows(benchtable& table) {
 }
 
 // The server killed while a SOUND waits and started again 1.2 s later: how
-// soon after its return the output is open again, and the SOUND's tone is
-// sent to it again.
+// soon after it was started again the output is open, the SOUND's tone is
+// queued to it again, and the output takes it steadily again (this last
+// includes the new server's own start: a fresh null sink's first second).
 void returnrows(benchtable& table, pid_t& server, const std::string& folder) {
-  const double latency_ms = std::max(0.0, sounddevice::outputlatency_ms());
-  std::int64_t back = 0, reopened = 0;
+  std::int64_t launched = 0, reopened = 0;
   bool restarted = true;
   sounddevice::takecapture();
   sounddevice::tap(true);
   QTimer::singleShot(300, [&] { soundserver::stop(server); });
   QTimer::singleShot(1500, [&] {
+    launched = soundserver::clockns();
     server = soundserver::start(folder);
     restarted = server != 0;
-    back = soundserver::clockns();
   });
   QTimer poll;
   poll.setInterval(5);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (back && !reopened && sounddevice::connected()) reopened = soundserver::clockns();
+    if (launched && !reopened && sounddevice::connected()) reopened = soundserver::clockns();
   });
   poll.start();
-  playtones({1000}, 4000, 1);
+  playtones({1000}, 5000, 1);
   poll.stop();
   std::vector<sounddevice::tapmark> marks;
   const auto x = sounddevice::takecapture(marks);
   sounddevice::tap(false);
-  std::int64_t sentagain = 0;
-  for (std::size_t i = 0; i < marks.size() && !sentagain; ++i) {
-    if (marks[i].due_ns < back) continue;
-    const std::size_t end = i + 1 < marks.size() ? marks[i + 1].sample : x.size();
-    const long at = toneanalysis::onset({x.begin() + long(marks[i].sample), x.begin() + long(end)}, quiet);
-    if (at >= 0) sentagain = marks[i].due_ns + std::int64_t(double(at) * 1e9 / sounddevice::rate_hz());
-  }
-  const std::string what = "sound server: killed mid-SOUND and back: its return -> output open, -> tone due again";
-  if (!restarted || !back || !reopened || !sentagain) {
-    table.push_back({what,
-                     !restarted ? "could not measure: the server did not start again"
-                                : !reopened ? "the output did not come back within the SOUND's 4 s"
-                                            : "the SOUND's tone was not sent again",
-                     "<= 2000 ms", false});
+  // The first stretch sent after the launch, and the first one from which
+  // on the output takes a block every few milliseconds.
+  std::size_t first = 0;
+  while (first < marks.size() && marks[first].due_ns < launched) ++first;
+  std::size_t steady = first;
+  while (steady + 1 < marks.size() && marks[steady + 1].due_ns - marks[steady].due_ns > 20000000) ++steady;
+  const std::string what = "sound server: killed mid-SOUND, started again -> output open, tone queued, flowing";
+  if (!restarted || !launched) {
+    table.push_back({what, "could not measure: the server did not start again", "<= 2000 ms", false});
     return;
   }
-  const double a = ms(reopened - back), b = ms(sentagain - back) + latency_ms;
-  table.push_back({what, fmt("%.0f ms, %.0f ms", a, b), "<= 2000 ms", b <= 2000});
+  if (!reopened || steady + 1 >= marks.size()) {
+    table.push_back({what, "the sound did not come back within the SOUND's 5 s", "<= 2000 ms", false});
+    return;
+  }
+  const std::size_t end = first + 1 < marks.size() ? marks[first + 1].sample : x.size();
+  const bool tone = toneanalysis::onset({x.begin() + long(marks[first].sample), x.begin() + long(end)}, quiet) >= 0;
+  const double flowing = ms(marks[steady].due_ns - launched);
+  table.push_back({what,
+                   fmt("%.0f ms, %.0f ms, %.0f ms", ms(reopened - launched), ms(marks[first].due_ns - launched),
+                       flowing) +
+                       (tone ? "" : " (no tone in what was sent)"),
+                   "<= 2000 ms", tone && flowing <= 2000});
 }
 
 void idlerow(benchtable& table, const std::string& where, soundserver::recorder* recorder = nullptr) {

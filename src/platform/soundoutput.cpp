@@ -118,7 +118,6 @@ struct outputstate {
   std::vector<ALuint> active;  // sources we started that may still play
   std::uint64_t lastended = 0;  // the last chord that ended as planned
   std::int64_t lastend = 0;     // and where
-  bool followable = false;      // the wait for the last chord ended at its full time
   std::int64_t holdat = -1;    // the end of the last chord planned
   clock::time_point holduntil;  // when its caller should have planned the next
   int holds = 0;
@@ -668,15 +667,15 @@ std::uint64_t planchord(const std::vector<voiceplan>& voices, long duration_ms, 
   const std::int64_t asleep = s.asleep ? s.devicebuffer : 0;
   wakelocked();
   const std::int64_t played = playednowlocked(now) + asleep;
-  const bool follows = std::exchange(s.followable, false);
   if (s.cursor >= s.written) {
     c.start = s.cursor;  // right after the last chord
-  } else if (s.cursor > played) {
-    c.start = s.written, ++s.latechords;  // the caller was late for the last chord: as close after it as can be
   } else {
+    // Planned after the last chord was rendered to its end: after a pause
+    // of the program's, which keeps its length (the output is as far behind
+    // now as it was behind the end of the last wait), or because its caller
+    // came later than the output could wait for it.
     c.start = std::max(s.written, played + margin);
-    // Its caller came so late that the last chord was heard to its end.
-    if (follows && now - s.holduntil < std::chrono::milliseconds(100)) ++s.latechords;
+    if (s.cursor > played && now < s.holduntil) ++s.latechords;
   }
   c.end = duration_ms < 0 ? -1 : c.start + framesof(double(duration_ms));
   until = now + durationof(std::max<std::int64_t>(0, c.end - margin - played));
@@ -695,15 +694,11 @@ void endchord(std::uint64_t id, bool fulltime) {
   if (it == s.chords.end()) {
     // It has ended as planned, before its caller woke: the next chord
     // follows it as closely as it still can.
-    if (fulltime && id == s.lastended) {
-      s.cursor = std::max(s.cursor, s.lastend);
-      s.followable = true;
-    }
+    if (fulltime && id == s.lastended) s.cursor = std::max(s.cursor, s.lastend);
     return;
   }
   if (fulltime) {
     if (it->end >= 0) s.cursor = std::max(s.cursor, it->end);
-    s.followable = it->end >= 0;
     return;
   }
   if (it->started) {
