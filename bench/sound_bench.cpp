@@ -23,7 +23,7 @@
 
 #include "base/settings.h"
 #include "bench.h"
-#include "braille/keynames.h"
+#include "braille/brailletable.h"
 #include "sound/sound.h"
 #include "platform/sounddevice.h"
 #include "platform/speechaudio.h"
@@ -246,9 +246,9 @@ class senthearing : public hearing {
 // Key press -> first audible sample of its echo, from what was heard: after
 // an idle pause (the device asleep) and right after the previous echo.
 void speechlatencyrows(benchtable& table, const std::string& where, hearing& heard) {
-  sapi5 = false;
-  voiceallowed = true;
-  makevoiceenumerator = createespeakvoices;
+  settingsstate.sapi5 = false;
+  settingsstate.voiceallowed = true;
+  speechstate.makevoiceenumerator = createespeakvoices;
   sapi4startup();
   if (!voiceenumeratorexists()) {
     table.push_back({where + ": key -> speech heard", "could not measure: espeak-ng is not available", "", false});
@@ -258,7 +258,7 @@ void speechlatencyrows(benchtable& table, const std::string& where, hearing& hea
   setspeechtrace(recordspeechmoment);
   fillvoicelist();
   selectvoice();
-  keynames[0] = {'a', "a"};
+  speechstate.keynames[0] = {'a', "a"};
   speakwait("start");
   std::vector<double> afterpause, afterecho, mixed;
   for (int round = 0; round < 16; ++round) {
@@ -272,7 +272,7 @@ void speechlatencyrows(benchtable& table, const std::string& where, hearing& hea
     const std::int64_t t0 = soundserver::clockns();
     stopspeech();
     speakkey("a");
-    waitwhile(sapi4speaking);
+    waitwhile(speechstate.sapi4speaking);
     const std::int64_t heardmix = speechmixed.load();
     pause_ms(300);  // until the echo has reached the recording
     const auto x = heard.samples();
@@ -412,12 +412,12 @@ void serverrows(benchtable& table) {
 }  // namespace
 
 void benchsound(benchtable& table) {
-  const bool sounds = zelkrasounds;
-  const int volume = sndvolume;
-  QTimer* const timer = soundtimer;
-  zelkrasounds = true;
-  sndvolume = 0;
-  soundtimer = nullptr;
+  const bool sounds = settingsstate.zelkrasounds;
+  const int volume = settingsstate.sndvolume;
+  QTimer* const timer = soundstate.soundtimer;
+  settingsstate.zelkrasounds = true;
+  settingsstate.sndvolume = 0;
+  soundstate.soundtimer = nullptr;
   const std::string bank = benchbindir() + "/sounds.dat";
 
   try {
@@ -440,9 +440,9 @@ void benchsound(benchtable& table) {
   sounddevice::close();
   serverrows(table);
 
-  zelkrasounds = sounds;
-  sndvolume = volume;
-  soundtimer = timer;
+  settingsstate.zelkrasounds = sounds;
+  settingsstate.sndvolume = volume;
+  soundstate.soundtimer = timer;
 }
 
 int benchsoundserverchild(int argc, char** argv) {
@@ -463,8 +463,8 @@ int benchsoundserverchild(int argc, char** argv) {
   {
     ZelkraApplication app(argc, argv);
     systemvoiceautospawn = false;
-    zelkrasounds = true;
-    sndvolume = 0;
+    settingsstate.zelkrasounds = true;
+    settingsstate.sndvolume = 0;
     soundserver::recorder recorder;
     try {
       if (!recorder.start()) throw std::runtime_error("parec recorded nothing");
@@ -511,7 +511,7 @@ int benchsoundserverchild(int argc, char** argv) {
     }
     recorder.stop();
     print();
-    ttsengine.reset();
+    speechstate.ttsengine.reset();
     sounddevice::close();
   }
   soundserver::stop(server);

@@ -14,10 +14,10 @@
 #include "platform/sounddevice.h"
 #include "platform/ui.h"
 
-std::uint8_t lastsoundset = 1;
-std::int32_t lastsoundduration = 1;
-bool soundwaiting = false;
-QTimer* soundtimer = nullptr;
+std::uint8_t soundstate.lastsoundset = 1;
+std::int32_t soundstate.lastsoundduration = 1;
+bool soundstate.soundwaiting = false;
+QTimer* soundstate.soundtimer = nullptr;
 
 namespace {
 
@@ -32,7 +32,7 @@ bool chainvalid = false;
 constexpr auto chaingap = std::chrono::milliseconds(2);
 
 QTimer* durationtimer() {
-  if (soundtimer) return soundtimer;
+  if (soundstate.soundtimer) return soundstate.soundtimer;
   if (!owntimer) {
     owntimer = new QTimer();
     owntimer->setSingleShot(true);
@@ -60,13 +60,13 @@ wave* needwave(const std::string& name) {
 }  // namespace
 
 void playtones(const std::vector<double>& tones, double duration, double waveset) {
-  if (!zelkrasounds) return;
-  if (waveset > 9) waveset = lastsoundset;
-  if (!(duration >= 0)) duration = lastsoundduration;
+  if (!settingsstate.zelkrasounds) return;
+  if (waveset > 9) waveset = soundstate.lastsoundset;
+  if (!(duration >= 0)) duration = soundstate.lastsoundduration;
   const long long set = truncated(waveset, -1e6, 9);
   const auto duration_ms = static_cast<std::int32_t>(truncated(duration, 0, std::numeric_limits<std::int32_t>::max()));
-  lastsoundset = static_cast<std::uint8_t>(set);
-  lastsoundduration = duration_ms;
+  soundstate.lastsoundset = static_cast<std::uint8_t>(set);
+  soundstate.lastsoundduration = duration_ms;
 
   // Every wave is found before any starts: a missing one starts nothing.
   std::vector<wave*> chord;
@@ -77,12 +77,12 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
       if (f == 0) f = 2;
       w->setlooped(true);
       w->setrate(static_cast<double>(f) * 64);
-      w->setvolume(sndvolume);
+      w->setvolume(settingsstate.sndvolume);
       chord.push_back(w);
     }
   }
 
-  soundwaiting = true;
+  soundstate.soundwaiting = true;
   const auto now = clock_type::now();
   clock_type::time_point end;
   std::uint64_t planned = 0;
@@ -118,7 +118,7 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
     return fulltime;
   };
   try {
-    waitwhile(soundwaiting);
+    waitwhile(soundstate.soundwaiting);
   } catch (...) {
     finish();
     throw;
@@ -128,17 +128,17 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
 }
 
 void playbeep() {
-  if (!zelkrasounds || !soundobjectsready()) return;
+  if (!settingsstate.zelkrasounds || !soundobjectsready()) return;
   wave* w = needwave("beep");
-  w->setvolume(sndvolume);
+  w->setvolume(settingsstate.sndvolume);
   w->playonce();
 }
 
 void playclick(double n) {
-  if (!zelkrasounds || !soundobjectsready()) return;
+  if (!settingsstate.zelkrasounds || !soundobjectsready()) return;
   const long long number = truncated(n, -1e15, 1e15);
   wave* w = needwave("click" + std::to_string(number));
-  w->setvolume(sndvolume);
+  w->setvolume(settingsstate.sndvolume);
   w->playonce();
 }
 
@@ -163,7 +163,7 @@ void freesoundobjects() {
 }
 
 void TimerTimer() {
-  soundwaiting = false;
-  if (soundtimer) soundtimer->stop();
+  soundstate.soundwaiting = false;
+  if (soundstate.soundtimer) soundstate.soundtimer->stop();
   if (owntimer) owntimer->stop();
 }

@@ -37,7 +37,7 @@ std::set<std::string> playingwaves() {
 class Sound : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
     sounddevice::openloopback(rate_hz);
     loadwavebank();
@@ -50,13 +50,13 @@ class Sound : public ::testing::Test {
       if (sounddevice::isloopback()) heard = sounddevice::render(renderframes);
       TimerTimer();
     });
-    soundtimer = timer;
-    lastsoundset = 1;
-    lastsoundduration = 1;
-    soundwaiting = false;
+    soundstate.soundtimer = timer;
+    soundstate.lastsoundset = 1;
+    soundstate.lastsoundduration = 1;
+    soundstate.soundwaiting = false;
   }
   void TearDown() override {
-    soundtimer = nullptr;
+    soundstate.soundtimer = nullptr;
     delete timer;
     freesoundobjects();
   }
@@ -101,7 +101,7 @@ TEST_F(Sound, ChordStartsTogetherAndStopsTogether) {
   EXPECT_GT(weakest, strongest * 0.5) << "every tone sounds from the first sample";
   EXPECT_TRUE(playingwaves().empty());
   EXPECT_LT(soundprobe::peak(afterwards()), 1e-4);
-  EXPECT_FALSE(soundwaiting);
+  EXPECT_FALSE(soundstate.soundwaiting);
 }
 
 TEST_F(Sound, WaveSetAndDurationFallBackToTheLastSound) {
@@ -126,8 +126,8 @@ TEST_F(Sound, WaveSetAndDurationFallBackToTheLastSound) {
     playtones({1000}, c.priorduration, c.priorset);
     playtones(c.tones, c.duration, c.waveset);
     EXPECT_EQ(playing, c.waves) << c.what;
-    EXPECT_EQ(lastsoundduration, c.remembereduration) << c.what;
-    EXPECT_EQ(lastsoundset, c.rememberedset) << c.what;
+    EXPECT_EQ(soundstate.lastsoundduration, c.remembereduration) << c.what;
+    EXPECT_EQ(soundstate.lastsoundset, c.rememberedset) << c.what;
     // A SOUND right after another may be a millisecond shorter, to keep
     // a run of tones on time.
     EXPECT_GE(interval_ms, c.remembereduration - 1) << c.what;
@@ -137,7 +137,7 @@ TEST_F(Sound, WaveSetAndDurationFallBackToTheLastSound) {
 
 TEST_F(Sound, DeviceSoundsOffPlaysNothingAndRemembersNothing) {
   playtones({1000}, 40, 3);
-  zelkrasounds = false;
+  settingsstate.zelkrasounds = false;
   timeouts = 0;
   playtones({1000}, 1000, 5);
   playtones({1000}, -1, 12);
@@ -145,27 +145,27 @@ TEST_F(Sound, DeviceSoundsOffPlaysNothingAndRemembersNothing) {
   playclick(3);
   EXPECT_EQ(timeouts, 0);
   EXPECT_FALSE(timer->isActive());
-  EXPECT_FALSE(soundwaiting);
-  EXPECT_EQ(lastsoundset, 3);
-  EXPECT_EQ(lastsoundduration, 40);
+  EXPECT_FALSE(soundstate.soundwaiting);
+  EXPECT_EQ(soundstate.lastsoundset, 3);
+  EXPECT_EQ(soundstate.lastsoundduration, 40);
   sounddevice::takecapture();
   EXPECT_LT(soundprobe::peak(afterwards()), 1e-6);
 }
 
 TEST_F(Sound, VolumeIsAttenuationInHundredthsOfADecibel) {
-  sndvolume = 0;
+  settingsstate.sndvolume = 0;
   playtones({1000}, 1, 1);
   const double full = soundprobe::rms(heard);
   ASSERT_GT(full, 0.05);
   struct Case {
-    int sndvolume;
+    int settingsstate.sndvolume;
     double gain;
   };
   // A stored volume above 0 must not play louder than full; -10000 and
   // below are silent.
   for (const Case c : {Case{-2000, 0.1}, Case{-600, 0.501}, Case{-6000, 0.001}, Case{5000, 1.0}, Case{-10000, 0},
                        Case{-30000, 0}}) {
-    sndvolume = c.sndvolume;
+    settingsstate.sndvolume = c.sndvolume;
     playtones({1000}, 1, 1);
     EXPECT_NEAR(soundprobe::rms(heard) / full, c.gain, c.gain * 0.03 + 1.1e-5) << c.sndvolume;
   }
@@ -188,7 +188,7 @@ TEST_F(Sound, MissingWaveIsAnErrorAndStartsNothing) {
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
-    EXPECT_FALSE(soundwaiting) << c.message;
+    EXPECT_FALSE(soundstate.soundwaiting) << c.message;
     EXPECT_TRUE(playingwaves().empty()) << c.message;
     EXPECT_FALSE(timer->isActive()) << c.message;
   }
@@ -221,8 +221,8 @@ TEST_F(Sound, BeepAndClickPlayTheirWaveToTheEnd) {
 TEST_F(Sound, KeyEndsTheWaitAndTheChordStops) {
   // What the main window's key handler does while a SOUND waits.
   QTimer::singleShot(5, [] {
-    soundwaiting = false;
-    soundtimer->stop();
+    soundstate.soundwaiting = false;
+    soundstate.soundtimer->stop();
   });
   playtones({263, 328, 391}, 60000, 3);
   EXPECT_EQ(timeouts, 0);
@@ -247,7 +247,7 @@ TEST_F(Sound, WithoutDeviceOrBankSoundsAreSilentNotErrors) {
   freesoundobjects();
   EXPECT_NO_THROW(playtones({1000}, 1, 1));
   EXPECT_NO_THROW(playclick(1));
-  EXPECT_FALSE(soundwaiting);
+  EXPECT_FALSE(soundstate.soundwaiting);
 }
 
 TEST_F(Sound, DamagedBankIsAClearError) {
@@ -274,10 +274,10 @@ TEST_F(Sound, DamagedBankIsAClearError) {
 }
 
 TEST(SoundStartup, MissingBankEndsTheApplicationAfterItsMessage) {
-  testsupport::freshworkdir();
+  testsupport::freshstart();
   EXPECT_EXIT(
       {
-        langbase = 2000;
+        settingsstate.langbase = 2000;
         messageboxhook = [](const std::string& text) { std::fprintf(stderr, "message: %s\n", text.c_str()); };
         loadwavebank();
         std::fprintf(stderr, "went on\n");
@@ -326,9 +326,9 @@ TEST(SoundStartup, AUsersOwnOpenALPeriodWins) {
 
 // The real-time device the application opens (null output in tests).
 TEST(SoundDevice, PlaysOnTheDefaultDeviceAndSleepsWhenIdle) {
-  testsupport::freshworkdir();
+  testsupport::freshstart();
   std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
-  soundtimer = nullptr;
+  soundstate.soundtimer = nullptr;
   opensounddevice();
   loadwavebank();
   EXPECT_TRUE(sounddevice::sleeping()) << "nothing plays yet";

@@ -147,19 +147,19 @@ class SoundServer : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(server, 0) << "the private PulseAudio server did not start (is pulseaudio installed?)";
-    testsupport::freshworkdir();
+    testsupport::freshstart();
     fs::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
     // The main window's timer, which a key stops.
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [] { TimerTimer(); });
-    soundtimer = &timer;
+    soundstate.soundtimer = &timer;
     ASSERT_TRUE(recorder.start()) << "parec recorded nothing";
     opensounddevice();
     loadwavebank();
     sounddevice::tap(true);
   }
   void TearDown() override {
-    soundtimer = nullptr;
+    soundstate.soundtimer = nullptr;
     sounddevice::tap(false);
     recorder.stop();
     freesoundobjects();
@@ -309,8 +309,8 @@ TEST_F(SoundServer, SpeechRightAfterASoundFollowsItsTone) {
 TEST_F(SoundServer, KeyEndsAChordAtOnceAndTheNextSoundsPlay) {
   // What the main window's key handler does while a SOUND waits.
   QTimer::singleShot(300, [] {
-    soundwaiting = false;
-    soundtimer->stop();
+    soundstate.soundwaiting = false;
+    soundstate.soundtimer->stop();
   });
   playtones({263, 328, 391}, 2000, 3);
   auto cut = sent();
@@ -336,7 +336,7 @@ TEST_F(SoundServer, ServerKilledAndRestartedMidSound) {
   QObject::connect(&timer, &QTimer::timeout, [&] { ++timedout; });
   QTimer::singleShot(300, [] { soundserver::stop(server); });
   playtones({1000}, 1500, 1);
-  EXPECT_FALSE(soundwaiting);
+  EXPECT_FALSE(soundstate.soundwaiting);
   EXPECT_EQ(timedout, 1) << "the SOUND's wait did not end by its time";
   EXPECT_GE(timer.interval(), 1500 - 50);
   recorder.stop();
