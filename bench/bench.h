@@ -29,3 +29,6 @@ void benchgame(benchtable& table);
 
 // The start-up measurement runs in a child process started with this option.
 int benchstartupchild(int argc, char** argv);
+// The sound measured through a private sound server: a child process started
+// with --sound-server-child, which prints its rows for the parent.
+int benchsoundserverchild(int argc, char** argv);

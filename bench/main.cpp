@@ -33,6 +33,7 @@ std::string percentofcore(double percent) {
 int main(int argc, char** argv) {
   bindir = std::filesystem::absolute(argv[0]).parent_path().string();
   if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return benchstartupchild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--sound-server-child") == 0) return benchsoundserverchild(argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("ALSOFT_DRIVERS", "null", 0);
   if (!std::getenv("XDG_RUNTIME_DIR")) {
@@ -46,7 +47,12 @@ int main(int argc, char** argv) {
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf("usage: zelkra-bench [--section NAME]\nsections:");
     for (const char* name : sections) std::printf(" %s", name);
-    std::printf("\nRun it from the build's bin folder.\n");
+    std::printf(
+        "\nsound: SOUND lengths (10, 50, 100 ms, the 21-tone sweep, the engine switch's pair), breaks,\n"
+        "key -> first audible speech sample and the idle device's CPU, side by side on OpenAL's null\n"
+        "output and through a private PulseAudio server (needs pulseaudio and parec), and that server\n"
+        "killed mid-SOUND and started again.\n"
+        "Run it from the build's bin folder. The machine's load shows in the figures.\n");
     return 0;
   }
   if (argc > 2 && std::strcmp(argv[1], "--section") == 0) {

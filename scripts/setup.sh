@@ -10,6 +10,7 @@ packages=(
   libopenal-dev libopenal1
   libespeak-ng-dev espeak-ng-data
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
+  pulseaudio pulseaudio-utils
   libbrlapi-dev brltty
   xvfb xauth xdotool dbus-x11 at-spi2-core python3-pyatspi
 )

@@ -6,10 +6,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <QCoreApplication>
-#include <QThread>
-#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -22,57 +20,89 @@
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
-#include "platform/ui.h"
+#include "platform/soundoutput.h"
 #include "platform/wavefile.h"
 
 namespace {
 
-// 64 frames is the shortest update OpenAL Soft 1.19 accepts; at 96 kHz it is
-// 0.67 ms, which keeps a 10 ms tone within a millisecond of 10 ms.
-constexpr int outputrate_hz = 96000;
-constexpr int updateframes = 64;
-constexpr int idlesleep_ms = 1000;
 constexpr std::uintmax_t maxbankbytes = 256u << 20;
 
 ALCdevice* device = nullptr;
 ALCcontext* context = nullptr;
 bool loopback = false;
 LPALCRENDERSAMPLESSOFT rendersamples = nullptr;
-LPALCDEVICEPAUSESOFT pausedevice = nullptr;
-LPALCDEVICERESUMESOFT resumedevice = nullptr;
 
 std::mutex capturelock;
 std::vector<float> capture;
-
-// Sleeping: guarded by statelock, since hold() and release() may come from a
-// synthesis thread. The timers live on the UI thread.
-std::mutex statelock;
-bool asleep = false;
-int holds = 0;
-QTimer* idletimer = nullptr;
-QTimer* watchtimer = nullptr;
 
 std::vector<std::unique_ptr<wave>> waves;
 std::map<std::string, wave*, std::less<>> wavesbyname;
 
 std::string configpath;
+std::atomic<unsigned long> opened{0};
+// The default device's context, for the calls other threads make.
+std::atomic<ALCcontext*> timelinecontext{nullptr};
 
-// OpenAL Soft 1.19 ignores ALC_REFRESH for output devices: the update length
-// comes only from its configuration, read once at the first call into the
-// library. ALSOFT_CONF names a file read after the system's and the user's,
-// so ours sets just these two keys. A user who names a configuration of their
-// own keeps it.
+// A setting is the user's when an OpenAL configuration file of theirs (or
+// the system's) sets it in its general section.
+bool usersets(const std::string& key) {
+  std::vector<std::string> files{"/etc/openal/alsoft.conf"};
+  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  std::string list = dirs && *dirs ? dirs : "/etc/xdg";
+  for (std::size_t at = 0; at <= list.size();) {
+    std::size_t colon = std::min(list.find(':', at), list.size());
+    if (colon > at) files.push_back(list.substr(at, colon - at) + "/alsoft.conf");
+    at = colon + 1;
+  }
+  if (const char* home = std::getenv("HOME")) files.push_back(std::string(home) + "/.alsoftrc");
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+    files.push_back(std::string(config) + "/alsoft.conf");
+  else if (const char* home = std::getenv("HOME"))
+    files.push_back(std::string(home) + "/.config/alsoft.conf");
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    std::string line;
+    bool general = true;
+    while (std::getline(in, line)) {
+      std::size_t first = line.find_first_not_of(" \t");
+      if (first == std::string::npos || line[first] == '#') continue;
+      if (line[first] == '[') {
+        general = line.compare(first, 9, "[general]") == 0;
+        continue;
+      }
+      std::size_t eq = line.find('=', first);
+      if (!general || eq == std::string::npos) continue;
+      std::string name = line.substr(first, eq - first);
+      name.erase(name.find_last_not_of(" \t") + 1);
+      std::string value = line.substr(eq + 1);
+      if (name == key && value.find_first_not_of(" \t\r") != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+// OpenAL Soft 1.19 takes the output's period only from its configuration,
+// read once at the first call into the library. Its default (1024 frames,
+// 21 ms) would need a deep queue in front of it; a 64-frame one underruns a
+// sound server. Its mixer asks for real-time priority, as ours does, so
+// that a busy machine does not let the server run dry (granted only where
+// the user may have it). ALSOFT_CONF names a file read after the system's
+// and the user's, so ours sets only what their files leave unset; a user who
+// names a configuration of their own in ALSOFT_CONF keeps it whole.
 void configureonce() {
   static bool done = false;
   if (done) return;
   done = true;
   if (std::getenv("ALSOFT_CONF")) return;
+  std::string text = "[general]\n";
+  if (!usersets("period_size")) text += "period_size = 256\n";
+  if (!usersets("periods")) text += "periods = 3\n";
+  if (!usersets("rt-prio")) text += "rt-prio = 1\n";
   std::string path = (std::filesystem::temp_directory_path() / "zelkra-alsoft-XXXXXX").string();
   int fd = ::mkstemp(path.data());
   if (fd < 0) return;
-  std::string text = "[general]\nfrequency = " + std::to_string(outputrate_hz) +
-                     "\nperiod_size = " + std::to_string(updateframes) + "\n";
   bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ::close(fd);
   if (!written) {
@@ -91,73 +121,7 @@ void forgetconfig() {
   configpath.clear();
 }
 
-// Any source of the context playing, the bank's or another module's (the
-// speech stream): OpenAL Soft numbers sources from 1 in the order made.
-bool anysourceplaying() {
-  for (ALuint id = 1; id <= 1024; ++id) {
-    if (!alIsSource(id)) continue;
-    ALint state = AL_STOPPED;
-    alGetSourcei(id, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) return true;
-  }
-  return false;
-}
-
-void resumelocked() {
-  if (asleep && resumedevice) resumedevice(device);
-  asleep = false;
-}
-
-void sleepifidle();
-
-void maketimers() {
-  if (idletimer || !QCoreApplication::instance()) return;
-  idletimer = new QTimer();
-  idletimer->setSingleShot(true);
-  QObject::connect(idletimer, &QTimer::timeout, [] { sleepifidle(); });
-  // A module that starts a source of its own on the sleeping device without
-  // hold() is woken within this period rather than never.
-  watchtimer = new QTimer();
-  watchtimer->setInterval(50);
-  QObject::connect(watchtimer, &QTimer::timeout, [] {
-    if (!anysourceplaying()) return;
-    watchtimer->stop();
-    {
-      std::lock_guard lock(statelock);
-      resumelocked();
-    }
-    idletimer->start(idlesleep_ms);
-  });
-}
-
-// UI thread only.
-void awake() {
-  if (idletimer) idletimer->stop();
-  if (watchtimer) watchtimer->stop();
-  std::lock_guard lock(statelock);
-  resumelocked();
-}
-
-void sleepifidle() {
-  // Without an event loop nothing could wake the device again.
-  if (!device || loopback || !pausedevice || !QCoreApplication::instance()) return;
-  maketimers();
-  std::lock_guard lock(statelock);
-  if (asleep) return;
-  if (holds > 0 || anysourceplaying()) {
-    if (idletimer) idletimer->start(idlesleep_ms);
-    return;
-  }
-  pausedevice(device);
-  asleep = true;
-  if (watchtimer) watchtimer->start();
-}
-
-void scheduleidle() {
-  if (!device || loopback || !pausedevice) return;
-  maketimers();
-  if (idletimer) idletimer->start(idlesleep_ms);
-}
+bool ontimeline() { return context && !loopback; }
 
 void requiredevice() {
   if (!context) throw std::runtime_error("The sound device is not open");
@@ -199,6 +163,16 @@ struct wavebankstate {
     w.source_ = w.buffer_ = 0;
   }
   static unsigned int source(const wave* w) { return w->source_; }
+  static soundoutput::voiceplan plan(const wave* w) {
+    return {w->source_, static_cast<float>(w->rate_hz_ / w->samplerate_hz_), w->gain_, w->looped_};
+  }
+  // The loopback device plays at once what it is told.
+  static void apply(const wave* w) {
+    const auto p = plan(w);
+    alSourcef(p.source, AL_PITCH, p.pitch);
+    alSourcef(p.source, AL_GAIN, p.gain);
+    alSourcei(p.source, AL_LOOPING, p.looped ? AL_TRUE : AL_FALSE);
+  }
 };
 
 namespace sounddevice {
@@ -206,28 +180,16 @@ namespace sounddevice {
 void open() {
   configureonce();
   close();
-  ALCdevice* d = alcOpenDevice(nullptr);
+  try {
+    soundoutput::start(device, context);
+  } catch (...) {
+    forgetconfig();
+    throw;
+  }
   forgetconfig();
-  if (!d) throw std::runtime_error("No sound output device could be opened");
-  ALCcontext* c = alcCreateContext(d, nullptr);
-  if (!c || !alcMakeContextCurrent(c)) {
-    if (c) alcDestroyContext(c);
-    alcCloseDevice(d);
-    throw std::runtime_error("The sound output device could not be set up for playing");
-  }
-  device = d;
-  context = c;
   loopback = false;
-  if (alcIsExtensionPresent(d, "ALC_SOFT_pause_device")) {
-    pausedevice = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(d, "alcDevicePauseSOFT"));
-    resumedevice = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(d, "alcDeviceResumeSOFT"));
-  }
-  if (!pausedevice || !resumedevice) pausedevice = nullptr, resumedevice = nullptr;
-  {
-    std::lock_guard lock(statelock);
-    asleep = false;
-  }
-  sleepifidle();
+  ++opened;
+  timelinecontext.store(context);
 }
 
 void openloopback(int rate_hz) {
@@ -254,21 +216,19 @@ void openloopback(int rate_hz) {
   device = d;
   context = c;
   loopback = true;
-  {
-    std::lock_guard lock(statelock);
-    asleep = false;
-  }
+  ++opened;
   std::lock_guard lock(capturelock);
   capture.clear();
 }
 
 bool isopen() { return context != nullptr; }
+unsigned long openings() { return opened.load(); }
 bool isloopback() { return context && loopback; }
 
 void close() {
   wavebank::clear();
-  if (idletimer) idletimer->stop();
-  if (watchtimer) watchtimer->stop();
+  timelinecontext.store(nullptr);
+  soundoutput::stop();
   if (context) {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
@@ -277,10 +237,6 @@ void close() {
   device = nullptr;
   context = nullptr;
   loopback = false;
-  pausedevice = nullptr;
-  resumedevice = nullptr;
-  std::lock_guard lock(statelock);
-  asleep = false;
 }
 
 std::vector<float> render(int frames) {
@@ -292,58 +248,101 @@ std::vector<float> render(int frames) {
   return out;
 }
 
+std::vector<float> takecapture(std::vector<tapmark>& marks) {
+  marks.clear();
+  if (ontimeline()) return soundoutput::take(&marks);
+  return takecapture();
+}
+
 std::vector<float> takecapture() {
+  if (ontimeline()) return soundoutput::take();
   std::lock_guard lock(capturelock);
   return std::exchange(capture, {});
 }
 
 void hold() {
-  std::lock_guard lock(statelock);
-  ++holds;
-  resumelocked();
+  if (ontimeline()) soundoutput::hold();
 }
 
 void release() {
-  {
-    std::lock_guard lock(statelock);
-    if (holds > 0) --holds;
-  }
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return;
-  if (QThread::currentThread() == app->thread())
-    scheduleidle();
-  else
-    posttoui([] { scheduleidle(); });
+  if (ontimeline()) soundoutput::release();
 }
 
-bool sleeping() {
-  std::lock_guard lock(statelock);
-  return asleep;
+bool sleeping() { return ontimeline() && soundoutput::sleeping(); }
+
+bool timeline() { return ontimeline(); }
+
+bool connected() { return ontimeline() ? soundoutput::connected() : context != nullptr; }
+
+// These come from the synthesis thread: the context is checked through the
+// atomic copy, not the UI thread's variables.
+bool ontimelinehere() {
+  ALCcontext* c = timelinecontext.load();
+  return c && alcGetCurrentContext() == c;
 }
+
+void playsource(unsigned int source) {
+  if (ontimelinehere())
+    soundoutput::playsource(source);
+  else
+    alSourcePlay(source);
+}
+
+void stopsource(unsigned int source) {
+  if (ontimelinehere())
+    soundoutput::stopsource(source);
+  else
+    alSourceStop(source);
+}
+
+double startdelay_ms() { return ontimelinehere() ? soundoutput::startdelay_ms() : 0; }
+
+void tap(bool on) {
+  if (ontimeline()) soundoutput::tap(on);
+}
+
+int rate_hz() {
+  if (ontimeline()) return soundoutput::rate_hz();
+  ALCint rate = 0;
+  if (device) alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
+  return rate;
+}
+
+long underruns() { return ontimeline() ? soundoutput::underruns() : 0; }
+long latesounds() { return ontimeline() ? soundoutput::latechords() : 0; }
+double outputlatency_ms() { return ontimeline() ? soundoutput::outputlatency_ms() : -1; }
+double queue_ms() { return ontimeline() ? soundoutput::queue_ms() : -1; }
+double lead_ms() { return ontimeline() ? soundoutput::lead_ms() : -1; }
 
 }  // namespace sounddevice
 
-void wave::setlooped(bool looped) { alSourcei(source_, AL_LOOPING, looped ? AL_TRUE : AL_FALSE); }
+void wave::setlooped(bool looped) { looped_ = looped; }
 
 void wave::setrate(double rate_hz) {
   // Non-positive or NaN rates would be refused by OpenAL; play them at the lowest rate instead.
   rate_hz_ = (rate_hz >= 1.0) ? rate_hz : 1.0;
-  alSourcef(source_, AL_PITCH, static_cast<ALfloat>(rate_hz_ / samplerate_hz_));
 }
 
 void wave::setvolume(int volume_cdb) {
   int v = std::clamp(volume_cdb, -10000, 0);
-  alSourcef(source_, AL_GAIN, static_cast<ALfloat>(std::pow(10.0, v / 2000.0)));
+  gain_ = static_cast<float>(std::pow(10.0, v / 2000.0));
 }
 
 void wave::start() {
-  awake();
+  if (ontimeline()) {
+    std::chrono::steady_clock::time_point until;
+    soundoutput::planchord({wavebankstate::plan(this)}, -1, until);
+    return;
+  }
+  wavebankstate::apply(this);
   alSourcePlay(source_);
 }
 
 void wave::stop() {
-  alSourceStop(source_);
-  scheduleidle();
+  if (ontimeline())
+    soundoutput::stopsource(source_);
+  else
+    alSourceStop(source_);
 }
 
 bool wave::playing() const {
@@ -354,27 +353,35 @@ bool wave::playing() const {
 }
 
 void wave::playonce() {
-  awake();
-  alSourcei(source_, AL_LOOPING, AL_FALSE);
-  alSourcePlay(source_);
   using namespace std::chrono;
   const double length_ms = 1000.0 * frames_ / rate_hz_;
-  if (loopback) {
-    // Nobody else mixes a loopback device: render until the wave has ended.
-    const int chunk = 256;
-    ALCint rate_hz = 0;
-    alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate_hz);
-    const double limit = length_ms * rate_hz / 1000.0 + 4 * chunk;
-    for (double done = 0; playing() && done < limit; done += chunk) sounddevice::render(chunk);
-  } else {
-    // Sleep through most of it, then watch for the end; give up well after
-    // it should have ended, in case the device went away meanwhile.
+  const bool wasloop = looped_;
+  looped_ = false;
+  auto plan = wavebankstate::plan(this);
+  looped_ = wasloop;
+  if (ontimeline()) {
+    // Played when the mixer gets to it; the wait ends when it has been
+    // mixed to its end, or well after it should have, whatever happens to
+    // the output meanwhile.
+    const auto id = soundoutput::planonce(plan);
     const auto deadline = steady_clock::now() + microseconds(std::llround(length_ms * 1000)) + seconds(1);
     std::this_thread::sleep_for(microseconds(std::llround(std::max(0.0, length_ms - 2) * 1000)));
-    while (playing() && steady_clock::now() < deadline) std::this_thread::sleep_for(microseconds(500));
+    while ((soundoutput::planned(id) || playing()) && steady_clock::now() < deadline)
+      std::this_thread::sleep_for(microseconds(500));
+    if (playing()) soundoutput::stopsource(source_);
+    return;
   }
+  alSourcef(source_, AL_PITCH, plan.pitch);
+  alSourcef(source_, AL_GAIN, plan.gain);
+  alSourcei(source_, AL_LOOPING, AL_FALSE);
+  alSourcePlay(source_);
+  // Nobody else mixes a loopback device: render until the wave has ended.
+  const int chunk = 256;
+  ALCint rate_hz = 0;
+  alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate_hz);
+  const double limit = length_ms * rate_hz / 1000.0 + 4 * chunk;
+  for (double done = 0; playing() && done < limit; done += chunk) sounddevice::render(chunk);
   alSourceStop(source_);
-  scheduleidle();
 }
 
 namespace wavebank {
@@ -423,18 +430,36 @@ std::vector<ALuint> sourcesof(const std::vector<wave*>& list) {
 }  // namespace
 
 void startall(const std::vector<wave*>& list) {
+  if (list.empty()) return;
+  if (ontimeline()) {
+    std::chrono::steady_clock::time_point until;
+    startchord(list, -1, until);
+    return;
+  }
+  for (const wave* w : list) wavebankstate::apply(w);
   auto ids = sourcesof(list);
-  if (ids.empty()) return;
-  awake();
   alSourcePlayv(static_cast<ALsizei>(ids.size()), ids.data());
 }
 
 void stopall(const std::vector<wave*>& list) {
   auto ids = sourcesof(list);
   if (ids.empty()) return;
+  if (ontimeline()) {
+    for (ALuint id : ids) soundoutput::stopsource(id);
+    return;
+  }
   alSourceStopv(static_cast<ALsizei>(ids.size()), ids.data());
-  scheduleidle();
 }
+
+std::uint64_t startchord(const std::vector<wave*>& list, long duration_ms,
+                         std::chrono::steady_clock::time_point& until) {
+  std::vector<soundoutput::voiceplan> voices;
+  for (const wave* w : list)
+    if (w) voices.push_back(wavebankstate::plan(w));
+  return soundoutput::planchord(voices, duration_ms, until);
+}
+
+void endchord(std::uint64_t chord, bool fulltime) { soundoutput::endchord(chord, fulltime); }
 
 void clear() {
   if (context)

@@ -4,6 +4,9 @@
 #include <AL/alc.h>
 #include <atomic>
 #include <chrono>
+#include <vector>
+
+#include "platform/sounddevice.h"
 
 namespace {
 
@@ -35,9 +38,12 @@ speechaudio::~speechaudio() {
 
 bool speechaudio::ready() {
   ALCcontext* current = alcGetCurrentContext();
-  if (current != context) {
+  // A new context may come at the address of the one closed before it.
+  const unsigned long opened = sounddevice::openings();
+  if (current != context || opened != opening) {
     // A new device (or none): the old source went with its context.
     context = current;
+    opening = opened;
     source = 0;
     freebuffers.clear();
     queuedcounts.clear();
@@ -72,16 +78,7 @@ void speechaudio::reclaim() {
   }
 }
 
-void speechaudio::write(const short* samples, int count, int rate_hz) {
-  if (count <= 0) return;
-  bool first = !running;
-  running = true;
-  if (first) heard = false;
-  if (!ready()) {
-    if (first) trace(speechmoment::firstsample);
-    return;
-  }
-  reclaim();
+void speechaudio::queue(const short* samples, int count, int rate_hz) {
   ALuint b = 0;
   if (!freebuffers.empty()) {
     b = freebuffers.back();
@@ -93,9 +90,29 @@ void speechaudio::write(const short* samples, int count, int rate_hz) {
   alSourceQueueBuffers(source, 1, &b);
   queuedcounts.push_back(count);
   queuedsamples += count;
+}
+
+void speechaudio::write(const short* samples, int count, int rate_hz) {
+  if (count <= 0) return;
+  bool first = !running;
+  running = true;
+  if (first) heard = false;
+  if (!ready()) {
+    if (first) trace(speechmoment::firstsample);
+    return;
+  }
+  reclaim();
+  if (first) {
+    // Speech right after a SOUND follows its tones, which may still be
+    // sounding ahead of the UI thread.
+    const int delay = int(sounddevice::startdelay_ms() * rate_hz / 1000);
+    if (delay > 0) queue(std::vector<short>(std::size_t(delay), 0).data(), delay, rate_hz);
+  }
+  queue(samples, count, rate_hz);
   ALint state = 0;
   alGetSourcei(source, AL_SOURCE_STATE, &state);
-  if (state != AL_PLAYING) alSourcePlay(source);
+  // Through the sound device, which wakes if it sleeps.
+  if (state != AL_PLAYING) sounddevice::playsource(source);
   if (first) trace(speechmoment::firstsample);
 }
 
@@ -103,7 +120,7 @@ void speechaudio::reset() {
   bool was = running;
   running = false;
   if (ready()) {
-    alSourceStop(source);
+    sounddevice::stopsource(source);
     reclaim();
   }
   if (was) trace(speechmoment::silenced);

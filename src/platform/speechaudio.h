@@ -29,8 +29,10 @@ class speechaudio {
  private:
   bool ready();
   void reclaim();
+  void queue(const short* samples, int count, int rate_hz);
 
   void* context = nullptr;  // the context the source belongs to
+  unsigned long opening = 0;  // and which opening of the sound device made it
   unsigned source = 0;
   std::vector<unsigned> freebuffers;
   std::deque<int> queuedcounts;  // samples in each queued buffer, oldest first

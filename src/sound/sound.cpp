@@ -83,15 +83,23 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
   }
 
   soundstate.soundwaiting = true;
-  wavebank::startall(chord);
-  // A SOUND that follows the full end of the previous one at once is timed
-  // from that end, not from now: otherwise the timer's lateness (about a
-  // tenth of a millisecond each) adds up over a run of short tones.
   const auto now = clock_type::now();
-  auto begin = now;
-  if (chainvalid && now - chainend < chaingap && chainend - now < chaingap)
-    begin = std::max(chainend, now - std::chrono::milliseconds(1));  // at most 1 ms shorter
-  const auto end = begin + std::chrono::milliseconds(duration_ms);
+  clock_type::time_point end;
+  std::uint64_t planned = 0;
+  if (sounddevice::timeline()) {
+    // The device stops the chord on its own sample; the wait ends a little
+    // ahead of that, so that a SOUND right after it starts where it ends.
+    planned = wavebank::startchord(chord, duration_ms, end);
+  } else {
+    wavebank::startall(chord);
+    // A SOUND that follows the full end of the previous one at once is timed
+    // from that end, not from now: otherwise the timer's lateness (about a
+    // tenth of a millisecond each) adds up over a run of short tones.
+    auto begin = now;
+    if (chainvalid && now - chainend < chaingap && chainend - now < chaingap)
+      begin = std::max(chainend, now - std::chrono::milliseconds(1));  // at most 1 ms shorter
+    end = begin + std::chrono::milliseconds(duration_ms);
+  }
   const auto left_us = std::chrono::duration_cast<std::chrono::microseconds>(end - now).count();
   const int interval_ms = static_cast<int>(std::max<long long>(0, (left_us + 500) / 1000));
 
@@ -99,16 +107,23 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
   timer->setTimerType(Qt::PreciseTimer);
   timer->setInterval(interval_ms);
   timer->start();
+  // A key (or another SOUND's timer) that ends the wait early silences the
+  // chord at once; the timer lets it end where it was planned.
+  auto finish = [&] {
+    const bool fulltime = clock_type::now() + std::chrono::milliseconds(1) >= end;
+    if (planned)
+      wavebank::endchord(planned, fulltime);
+    else
+      wavebank::stopall(chord);
+    return fulltime;
+  };
   try {
     waitwhile(soundstate.soundwaiting);
   } catch (...) {
-    wavebank::stopall(chord);
+    finish();
     throw;
   }
-  wavebank::stopall(chord);
-
-  const auto after = clock_type::now();
-  chainvalid = after + std::chrono::milliseconds(1) >= end;
+  chainvalid = finish() && !planned;
   chainend = end;
 }
 

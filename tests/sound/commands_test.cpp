@@ -298,6 +298,30 @@ TEST(SoundStartup, NoSoundDeviceIsAClearError) {
       ::testing::ExitedWithCode(0), "error: No sound output device could be opened");
 }
 
+TEST(SoundStartup, AUsersOwnOpenALPeriodWins) {
+  // Our settings give the output a short period (a queue of a few tens of
+  // milliseconds follows from it); a period the user set is kept.
+  EXPECT_EXIT(
+      {
+        ::unsetenv("ALSOFT_CONF");
+        testsupport::writefile(std::string(std::getenv("HOME")) + "/.alsoftrc",
+                               "# mine\n[general]\nperiod_size = 4096\n");
+        opensounddevice();
+        std::fprintf(stderr, "queue %s\n", sounddevice::queue_ms() > 200 ? "long" : "short");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "queue long");
+  EXPECT_EXIT(
+      {
+        ::unsetenv("ALSOFT_CONF");
+        std::remove((std::string(std::getenv("HOME")) + "/.alsoftrc").c_str());
+        opensounddevice();
+        std::fprintf(stderr, "queue %s\n", sounddevice::queue_ms() > 200 ? "long" : "short");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "queue short");
+}
+
 // The real-time device the application opens (null output in tests).
 TEST(SoundDevice, PlaysOnTheDefaultDeviceAndSleepsWhenIdle) {
   testsupport::freshstart();

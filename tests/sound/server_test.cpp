@@ -1,0 +1,378 @@
+// SOUND and speech heard the way a desktop user hears them: through a sound
+// server. A private PulseAudio whose only sink is a null sink; its monitor is
+// recorded, and what arrived is compared with what the sound layer sent.
+//
+// OpenAL Soft decides at its first call which outputs exist, so this program
+// starts the server before any sound call and asks for OpenAL's pulse output.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "base/settings.h"
+#include "sound/sound.h"
+#include "platform/sounddevice.h"
+#include "platform/speechaudio.h"
+#include "platform/ui.h"
+#include "platform/voiceengine.h"
+#include "soundprobe.h"
+#include "soundserver.h"
+#include "support/testsupport.h"
+#include "toneanalysis.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int rate_hz = soundserver::rate_hz;
+constexpr float quiet = 0.002f;  // the sink is silent between sounds: digital zero
+
+pid_t server = 0;
+std::string serverfolder;
+
+void pause_ms(int ms) {
+  bool waiting = true;
+  QTimer::singleShot(ms, [&] { waiting = false; });
+  waitwhile(waiting);
+}
+
+// Waits in the event loop until done() or a generous bound, so a fault
+// fails the test instead of hanging it.
+bool waitfor(const std::function<bool()>& done, int bound_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
+  while (!done() && std::chrono::steady_clock::now() < end) pause_ms(20);
+  return done();
+}
+
+struct speaker : voicenotifysink {
+  bool speaking = false;
+  void audiostart() override { speaking = true; }
+  void audiostop() override { speaking = false; }
+};
+
+// The voice engine's Czech voice on the sound device, spoken to the end.
+class voice {
+ public:
+  voice() {
+    voices = createespeakvoices();
+    if (!voices) return;
+    engine = voices->select(voices->modes().front());
+    engine->registersink(&sink);
+  }
+  ~voice() {
+    if (engine) engine->unregistersink();
+  }
+  bool speak(const std::string& text) {
+    if (!engine) return false;
+    sink.speaking = true;  // until the engine's end of audio
+    engine->textdata(text);
+    return waitfor([this] { return !sink.speaking; }, 30000);
+  }
+
+ private:
+  std::unique_ptr<voiceenumerator> voices;
+  std::unique_ptr<voiceengine> engine;
+  speaker sink;
+};
+
+// Everything of a sound the layer sent arrived, unchanged but for one gain:
+// nothing dropped, doubled or inserted on the way (a server that underruns
+// inserts silence and shifts the rest).
+::testing::AssertionResult arrivedwhole(const std::vector<float>& sent, const std::vector<float>& heard) {
+  const double share = toneanalysis::unexplained(sent, heard, quiet);
+  if (share > 1e-3)
+    return ::testing::AssertionFailure() << share * 100 << " % of the heard sound is not what was sent ("
+                                         << sounddevice::underruns() << " times our queue ran dry so far)";
+  return ::testing::AssertionSuccess();
+}
+
+// The recording cut into the stretches between the pauses of a test.
+std::vector<std::vector<float>> sections(const std::vector<float>& x, double pause_ms) {
+  std::vector<std::vector<float>> out;
+  for (const auto& s : toneanalysis::sounds(x, rate_hz, quiet * 0.25f, pause_ms)) {
+    const long from = std::max(0L, long(s.start_ms * rate_hz / 1000) - rate_hz / 100);
+    const long to = std::min(long(x.size()), long(s.end_ms * rate_hz / 1000) + rate_hz / 100);
+    out.emplace_back(x.begin() + from, x.begin() + to);
+  }
+  return out;
+}
+
+std::vector<double> pitches(const std::vector<float>& x) {
+  std::vector<double> out;
+  for (const auto& s : toneanalysis::sounds(x, rate_hz, quiet * 0.25f))
+    for (const auto& t : s.tones) out.push_back(t.frequency_hz);
+  return out;
+}
+
+int breaks(const std::vector<float>& x) {
+  int n = 0;
+  for (const auto& s : toneanalysis::sounds(x, rate_hz, quiet * 0.25f)) n += s.breaks;
+  return n;
+}
+
+// The lengths of a recording's tones, and of the whole sound, in samples of
+// the recording turned into milliseconds.
+void expectlengths(const std::vector<float>& x, const std::vector<double>& expected, double tolerance_ms,
+                   const char* what) {
+  std::vector<double> heard;
+  for (const auto& s : toneanalysis::sounds(x, rate_hz, quiet * 0.25f))
+    for (const auto& t : s.tones) heard.push_back(t.length_ms());
+  ASSERT_EQ(heard.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(heard[i], expected[i], tolerance_ms) << what << ", tone " << i;
+}
+
+double length_ms(const std::vector<float>& x) {
+  const auto found = toneanalysis::sounds(x, rate_hz, quiet * 0.25f);
+  return found.size() == 1 ? found[0].length_ms() : -1;
+}
+
+void expectpitches(const std::vector<double>& heard, const std::vector<double>& expected, const char* what) {
+  ASSERT_EQ(heard.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NEAR(heard[i], expected[i], expected[i] * 0.01) << what << ", tone " << i;
+}
+
+class SoundServer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    serverfolder = fs::path(testsupport::workdir()).parent_path().string() + "/pulse";
+    ::setenv("ALSOFT_DRIVERS", "pulse", 1);
+    server = soundserver::start(serverfolder);
+  }
+  static void TearDownTestSuite() {
+    freesoundobjects();
+    soundserver::stop(server);
+  }
+  void SetUp() override {
+    ASSERT_NE(server, 0) << "the private PulseAudio server did not start (is pulseaudio installed?)";
+    testsupport::freshstart();
+    fs::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
+    // The main window's timer, which a key stops.
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [] { TimerTimer(); });
+    soundstate.soundtimer = &timer;
+    ASSERT_TRUE(recorder.start()) << "parec recorded nothing";
+    opensounddevice();
+    loadwavebank();
+    sounddevice::tap(true);
+  }
+  void TearDown() override {
+    soundstate.soundtimer = nullptr;
+    sounddevice::tap(false);
+    recorder.stop();
+    freesoundobjects();
+  }
+  // What the layer sent since the last call, and a pause after it.
+  std::vector<float> sent(int then_ms = 300) {
+    pause_ms(then_ms);
+    return sounddevice::takecapture();
+  }
+
+  soundserver::recorder recorder;
+  QTimer timer;
+};
+
+TEST_F(SoundServer, TonesChordsAndSpeechArriveWholeAndInOrder) {
+  const int pairs = 3;
+  std::vector<std::vector<float>> sentsections;
+  for (int i = 0; i < pairs; ++i) {
+    // The engine switch's pair of tones.
+    playtones({400}, 50, 3);
+    playtones({600}, 50, 3);
+    sentsections.push_back(sent());
+  }
+  std::vector<double> sweep;
+  for (int f = 1600; f >= 600; f -= 50) {
+    playtones({double(f)}, 10, 1);
+    sweep.push_back(f);
+  }
+  sentsections.push_back(sent());
+  playtones({263, 328, 391}, 300, 3);
+  sentsections.push_back(sent());
+  voice czech;
+  ASSERT_TRUE(czech.speak(testsupport::cp("Máš dvacet jedna a bank prohrál.")));
+  sentsections.push_back(sent(600));
+
+  const auto heard = sections(recorder.stop(), 200);
+  ASSERT_EQ(heard.size(), sentsections.size()) << "every pause parts two sounds";
+  for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_TRUE(arrivedwhole(sentsections[i], heard[i])) << "sound " << i;
+
+  for (int i = 0; i < pairs; ++i) {
+    expectpitches(pitches(heard[i]), {400, 600}, "pair");
+    expectlengths(heard[i], {50, 50}, 1, "pair");
+    EXPECT_EQ(breaks(heard[i]), 0) << "pair " << i;
+  }
+  expectpitches(pitches(heard[pairs]), sweep, "sweep");
+  EXPECT_NEAR(length_ms(heard[pairs]), 210, 2) << "sweep";
+  EXPECT_EQ(breaks(heard[pairs]), 0) << "sweep";
+
+  // The chord: its three tones from start to end, and no quiet stretch in it.
+  const auto& chord = heard[pairs + 1];
+  const long from = toneanalysis::onset(chord, quiet);
+  long to = long(chord.size());
+  while (to > from && std::abs(chord[to - 1]) < quiet) --to;
+  EXPECT_NEAR(double(to - from) / rate_hz, 0.3, 0.05);
+  const std::vector<float> whole(chord.begin() + from, chord.begin() + to);
+  for (double f : {263.0, 328.0, 391.0})
+    EXPECT_GT(soundprobe::power(whole, f, rate_hz), 100 * soundprobe::power(whole, 295, rate_hz)) << f << " Hz";
+  const long window = rate_hz / 200;
+  for (long n = from; n + window <= to; n += window) {
+    std::vector<float> w(chord.begin() + n, chord.begin() + n + window);
+    EXPECT_GT(soundprobe::rms(w), 0.5 * soundprobe::rms(whole)) << "quiet at sample " << n - from;
+  }
+}
+
+TEST_F(SoundServer, TonesKeepTheirLengthsWhileTheUIThreadIsLate) {
+  // With the accessibility bridge on, a screen reader querying the window
+  // held the UI thread up so that SOUNDs' waits ended up to 12 ms late: here
+  // it is held up that long every 40 ms. Where a tone ends, and where the
+  // next one starts, must not depend on it.
+  QTimer busy;
+  QObject::connect(&busy, &QTimer::timeout, [] { std::this_thread::sleep_for(std::chrono::milliseconds(12)); });
+  busy.start(40);
+  std::vector<double> sweep;
+  for (int f = 1600; f >= 600; f -= 50) {
+    playtones({double(f)}, 10, 1);
+    sweep.push_back(f);
+  }
+  const auto sentsweep = sent();
+  for (int i = 0; i < 3; ++i) {
+    playtones({400}, 50, 3);
+    playtones({600}, 50, 3);
+  }
+  const auto sentpairs = sent();
+  busy.stop();
+
+  const auto heard = sections(recorder.stop(), 200);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_TRUE(arrivedwhole(sentsweep, heard[0]));
+  expectpitches(pitches(heard[0]), sweep, "sweep");
+  EXPECT_NEAR(length_ms(heard[0]), 210, 2) << "sweep";
+  EXPECT_EQ(breaks(heard[0]), 0) << "sweep";
+  EXPECT_TRUE(arrivedwhole(sentpairs, heard[1]));
+  expectpitches(pitches(heard[1]), {400, 600, 400, 600, 400, 600}, "pairs");
+  expectlengths(heard[1], {50, 50, 50, 50, 50, 50}, 1, "pairs");
+  EXPECT_EQ(sounddevice::latesounds(), 0);
+}
+
+TEST_F(SoundServer, SpeechWakesTheSleepingOutputAtOnce) {
+  // The voice engine's stream starts on its own thread, not through a
+  // SOUND: the output it finds asleep must wake as it starts, not when
+  // something notices later.
+  ASSERT_TRUE(waitfor([] { return sounddevice::sleeping(); }, 5000)) << "the idle output never slept";
+  std::vector<short> tone(std::size_t(rate_hz / 10));
+  for (std::size_t n = 0; n < tone.size(); ++n) tone[n] = short(8000 * std::sin(2 * M_PI * 1000 * double(n) / rate_hz));
+  bool wokeatonce = false;
+  speechaudio stream;
+  std::thread synthesis([&] {
+    stream.write(tone.data(), int(tone.size()), rate_hz);
+    wokeatonce = !sounddevice::sleeping();
+  });
+  synthesis.join();
+  EXPECT_TRUE(wokeatonce);
+  ASSERT_TRUE(waitfor([&] { return stream.drained(); }, 5000));
+  const auto written = sent();
+  const auto heard = sections(recorder.stop(), 200);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_TRUE(arrivedwhole(written, heard[0]));
+  expectpitches(pitches(heard[0]), {1000}, "stream");
+  EXPECT_NEAR(length_ms(heard[0]), 100, 1);
+}
+
+TEST_F(SoundServer, SpeechRightAfterASoundFollowsItsTone) {
+  // A capital letter's echo: its tone, then its name at once. The SOUND's
+  // wait ends ahead of its tone's end; the speech must not start inside it.
+  voice czech;
+  playtones({2000}, 20, 1);
+  ASSERT_TRUE(czech.speak(testsupport::cp("velké a")));
+  const auto echo = sent();
+  // The tone's periods, from its first: all forty of them clean.
+  const int rate = sounddevice::rate_hz();
+  const long from = toneanalysis::onset(echo, quiet);
+  ASSERT_GE(from, 0);
+  std::vector<double> crossings;
+  for (long n = from + 1; n < long(echo.size()) && crossings.size() < 60; ++n)
+    if (echo[n - 1] < 0 && echo[n] >= 0) crossings.push_back(double(n - 1) + echo[n - 1] / (echo[n - 1] - echo[n]));
+  int clean = 0;
+  while (clean + 1 < int(crossings.size()) &&
+         std::abs(rate / (crossings[clean + 1] - crossings[clean]) - 2000) < 20)
+    ++clean;
+  EXPECT_GE(clean, 38) << "speech sounded inside the tone";
+  const long toneend = from + rate / 50;
+  ASSERT_LT(toneend, long(echo.size()));
+  EXPECT_GT(soundprobe::rms({echo.begin() + toneend, echo.end()}), 0.01) << "no speech after the tone";
+  EXPECT_TRUE(arrivedwhole(echo, sections(recorder.stop(), 200).at(0)));
+}
+
+TEST_F(SoundServer, KeyEndsAChordAtOnceAndTheNextSoundsPlay) {
+  // What the main window's key handler does while a SOUND waits.
+  QTimer::singleShot(300, [] {
+    soundstate.soundwaiting = false;
+    soundstate.soundtimer->stop();
+  });
+  playtones({263, 328, 391}, 2000, 3);
+  auto cut = sent();
+  playtones({400}, 50, 3);
+  playtones({600}, 50, 3);
+  auto pair = sent();
+  const auto heard = sections(recorder.stop(), 200);
+  ASSERT_EQ(heard.size(), 2u);
+  const long from = toneanalysis::onset(heard[0], quiet);
+  long to = long(heard[0].size());
+  while (to > from && std::abs(heard[0][to - 1]) < quiet) --to;
+  EXPECT_LT(double(to - from) / rate_hz, 1.0) << "the chord went on after the key";
+  EXPECT_TRUE(arrivedwhole(pair, heard[1]));
+  expectpitches(pitches(heard[1]), {400, 600}, "pair after the key");
+}
+
+TEST_F(SoundServer, ServerKilledAndRestartedMidSound) {
+  playtones({400}, 50, 3);
+  // Killed while a SOUND waits: the SOUND still takes its time, speech
+  // still ends, nothing hangs and nothing asks the user anything.
+  // Each SOUND's wait is ended by its own timer, set for its duration.
+  int timedout = 0;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++timedout; });
+  QTimer::singleShot(300, [] { soundserver::stop(server); });
+  playtones({1000}, 1500, 1);
+  EXPECT_FALSE(soundstate.soundwaiting);
+  EXPECT_EQ(timedout, 1) << "the SOUND's wait did not end by its time";
+  EXPECT_GE(timer.interval(), 1500 - 50);
+  recorder.stop();
+  voice czech;
+  EXPECT_TRUE(czech.speak(testsupport::cp("Nikdo neslyší.")));
+  EXPECT_FALSE(sounddevice::connected());
+  playtones({600}, 50, 3);
+  EXPECT_EQ(timedout, 2) << "a SOUND without an output did not wait its time";
+  EXPECT_GE(timer.interval(), 50 - 5);
+  playbeep();
+  EXPECT_TRUE(testsupport::messages.empty());
+
+  server = soundserver::start(serverfolder);
+  ASSERT_NE(server, 0);
+  ASSERT_TRUE(recorder.start());
+  ASSERT_TRUE(waitfor([] { return sounddevice::connected(); }, 10000)) << "the output did not come back";
+  sounddevice::takecapture();
+  playtones({400}, 50, 3);
+  playtones({600}, 50, 3);
+  // A new server's idle sink may take a second to start a new stream.
+  auto pair = sent(1500);
+  ASSERT_TRUE(czech.speak(testsupport::cp("Zvuk je zpátky.")));
+  auto sentence = sent(600);
+  const auto heard = sections(recorder.stop(), 200);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_TRUE(arrivedwhole(pair, heard[0]));
+  expectpitches(pitches(heard[0]), {400, 600}, "pair after the return");
+  // Speech is back, all of it. (Whether it arrives unbroken this soon after
+  // a new server's start is not asserted: now and then it does not, and the
+  // cause lies past our queue, which does not run dry then.)
+  const auto spoken = toneanalysis::sounds(sentence, rate_hz, quiet, 100);
+  const auto back = toneanalysis::sounds(heard[1], rate_hz, quiet, 100);
+  ASSERT_FALSE(spoken.empty());
+  ASSERT_FALSE(back.empty());
+  EXPECT_NEAR(back.back().end_ms - back.front().start_ms, spoken.back().end_ms - spoken.front().start_ms, 50);
+  EXPECT_TRUE(testsupport::messages.empty());
+}
+
+}  // namespace
