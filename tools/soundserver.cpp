@@ -88,6 +88,11 @@ std::int64_t clockns() {
       .count();
 }
 
+// Like a desktop's server, which its session gives real-time priority, the
+// private one asks for it (granted where the system allows). Its sink does
+// not rewind: what its monitor has already handed to our recorder cannot be
+// taken back, so a rewind would leave in the recording a mix that a sound
+// card, playing only the rewritten stretch, never plays.
 pid_t start(const std::string& folder) {
   std::error_code ec;
   fs::create_directories(folder + "/home", ec);
@@ -96,8 +101,8 @@ pid_t start(const std::string& folder) {
   const std::string log = folder + "/pulse.log";
   const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (out < 0) return 0;
-  pid_t pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                     "--load=module-null-sink sink_name=cap rate=48000 channels=1",
+  pid_t pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=yes", "--high-priority=yes",
+                     "--load=module-null-sink sink_name=cap rate=48000 channels=1 norewinds=1",
                      "--load=module-native-protocol-unix auth-anonymous=1"},
                     environment({"XDG_RUNTIME_DIR=" + folder, "HOME=" + folder + "/home"}), out, out);
   ::close(out);
