@@ -64,9 +64,10 @@ class BrailleWindowsTest : public ::testing::Test {
   static void TearDownTestSuite() { display.reset(); }
 
   void SetUp() override {
-    if (!display->brlttyrunning()) {
-      ASSERT_TRUE(display->startbrltty()) << display->logfile();
-    }
+    // A BRLTTY of its own for each case: what one case's keys leave in it
+    // must not decide the next.
+    if (display->brlttyrunning()) display->killbrltty();
+    ASSERT_TRUE(display->startbrltty()) << display->logfile();
     testsupport::freshstart();
     std::error_code ec;
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat", ec);
