@@ -77,11 +77,6 @@ class BrailleWindowsTest : public ::testing::Test {
     standins::holds = false;
     realvoice = speechstate.makesystemvoice;
     speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
-    speechstate.voice5.reset();
-    keyboardstate.reset();
-    inputdialogstate.reset();
-    consolestate.pendinginput.clear();
-    consolestate.screencursor = tscrcursor();
   }
   void TearDown() override {
     keys::settle();

@@ -75,7 +75,6 @@ class DialogsTest : public ::testing::Test {
     standins::holds = false;
     speechstate.makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
     speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
-    speechstate.voice5.reset();
   }
   void TearDown() override {
     destroywindows();

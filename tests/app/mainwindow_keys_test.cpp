@@ -49,7 +49,6 @@ class MainWindowKeysTest : public ::testing::Test {
     standins::holds = false;
     realvoice = speechstate.makesystemvoice;
     speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
-    consolestate.pendinginput.clear();
   }
   void TearDown() override {
     keys::settle();
