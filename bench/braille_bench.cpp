@@ -18,7 +18,7 @@
 #include "app/mainwindow.h"
 #include "base/settings.h"
 #include "bench.h"
-#include "brailletestdisplay.h"
+#include "support/brailletestdisplay.h"
 #include "braille/inputdialog.h"
 #include "console/input.h"
 #include "console/screen.h"

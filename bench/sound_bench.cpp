@@ -28,11 +28,11 @@
 #include "platform/sounddevice.h"
 #include "platform/speechaudio.h"
 #include "platform/ui.h"
-#include "soundserver.h"
+#include "support/soundserver.h"
 #include "speech/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
-#include "toneanalysis.h"
+#include "support/toneanalysis.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "speech/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
-#include "speechservice.h"
+#include "support/speechservice.h"
 
 extern char** environ;
 

@@ -14,16 +14,17 @@
 #include "base/settings.h"
 #include "braille/brailletable.h"
 #include "braille/inputdialog.h"
-#include "brailletestdisplay.h"
+#include "support/brailletestdisplay.h"
 #include "console/input.h"
 #include "console/screen.h"
 #include "platform/cp1250.h"
 #include "platform/ui.h"
 #include "review/reviewwindow.h"
 #include "speech/engines.h"
-#include "speech/standins.h"
+#include "support/standins.h"
 #include "support/keys.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 // libbrlapi frees a parameter watch only when a live server answers its
 // removal; a BRLTTY that died keeps the watch's few bytes.
@@ -44,10 +45,6 @@ const char* const table =
     "[characters]\na=1\nb=12\n"
     "[#num]\n1=1\n2=12\n5=15\n0=245\n";
 
-// Waits in the event loop until done() holds, at most 10 s.
-bool waituntil(const std::function<bool()>& done) {
-  return QTest::qWaitFor(done, 10000);
-}
 
 std::unique_ptr<brailletestdisplay> display;
 
@@ -68,7 +65,6 @@ class BrailleWindowsTest : public ::testing::Test {
     // must not decide the next.
     if (display->brlttyrunning()) display->killbrltty();
     ASSERT_TRUE(display->startbrltty()) << display->logfile();
-    testsupport::freshstart();
     std::error_code ec;
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat", ec);
     std::filesystem::copy_file(testsupport::bindir() + "/czech.zky", "czech.zky", ec);
@@ -99,10 +95,11 @@ class BrailleWindowsTest : public ::testing::Test {
   }
   // Waits in the event loop (the display's keys are handled meanwhile) until
   // the display shows utf8 with the cursor on cell (-1: none).
-  static bool shows(const std::string& utf8, int cell) {
-    return waituntil([&] {
-      return display->visual() == padded(utf8) && brailletestdisplay::cursorcell(display->braille()) == cell;
-    });
+  static ::testing::AssertionResult shows(const std::string& utf8, int cell) {
+    return testsupport::waitfor(
+        "the display to show \"" + utf8 + "\" with the cursor on " + std::to_string(cell),
+        [&] { return display->visual() == padded(utf8) && brailletestdisplay::cursorcell(display->braille()) == cell; },
+        10000, shown);
   }
   static std::string shown() {
     return "shown \"" + display->visual() + "\", cursor on " +
@@ -144,7 +141,7 @@ TEST_F(BrailleWindowsTest, ABetTypedOnTheDisplayGivesTheTextAndSpeechOfTheChords
   auto typeinto = [](const std::function<void()>& type) {
     result r;
     QTimer::singleShot(0, [type] {
-      EXPECT_TRUE(waituntil([] { return QApplication::focusWidget() == inputdialog->inputedit; }));
+      EXPECT_TRUE(testsupport::waitfor("the focus on the input line", [] { return QApplication::focusWidget() == inputdialog->inputedit; }));
       standins::take();
       type();
     });
@@ -191,12 +188,12 @@ TEST_F(BrailleWindowsTest, TheInputDialogShowsItsLineAndARoutingKeyMovesItsCaret
     EXPECT_TRUE(shows("vklad 25", 8)) << shown();
     standins::take();
     display->send("route 2");
-    EXPECT_TRUE(waituntil([] { return inputdialog->inputedit->cursorPosition() == 2; }));
+    EXPECT_TRUE(testsupport::waitfor("the caret at 2", [] { return inputdialog->inputedit->cursorPosition() == 2; }));
     EXPECT_TRUE(shows("vklad 25", 2)) << shown();
     said = standins::take();
     // A routing key past the text puts the caret at its end.
     display->send("route 30");
-    EXPECT_TRUE(waituntil([] { return inputdialog->inputedit->cursorPosition() == 8; }));
+    EXPECT_TRUE(testsupport::waitfor("the caret at 8", [] { return inputdialog->inputedit->cursorPosition() == 8; }));
     display->send("key_enter");
     done = true;
   });
@@ -224,12 +221,12 @@ TEST_F(BrailleWindowsTest, TheReviewShowsTheReviewLineAndFollowsArrowsAndRouting
     EXPECT_TRUE(shows("druhy radek", 6)) << shown();
     said = standins::take();
     display->send("key_escape");
-    EXPECT_TRUE(waituntil([] { return !reviewwindow->isVisible(); }));
+    EXPECT_TRUE(testsupport::waitfor("the review to close", [] { return !reviewwindow->isVisible(); }));
   });
   // The display's Down arrow in the main window opens the review, as the key does.
   ASSERT_TRUE(shows("druhy radek", -1)) << shown();
   display->send("key_cursor_down");
-  EXPECT_TRUE(waituntil([&] { return steps.shown() && !reviewwindow->isVisible(); }));
+  EXPECT_TRUE(testsupport::waitfor("the review shown and closed", [&] { return steps.shown() && !reviewwindow->isVisible(); }));
   EXPECT_EQ(reviewstate.caretline, 1);
   EXPECT_EQ(reviewstate.caretcolumn, 6);
   EXPECT_EQ(said, (strings{"speak::purge", "speak:r:ssml"}));
@@ -256,17 +253,13 @@ TEST_F(BrailleWindowsTest, AMessageBoxShowsItsTextAndTheDisplaysEnterClosesIt) {
 TEST_F(BrailleWindowsTest, TurnedOffTheDisplayIsLeftToBrltty) {
   start("[braille]\ndisplay=0\n");
   printtext("vypnuto", 1);
-  bool waiting = true;
-  QTimer::singleShot(1500, [&waiting] { waiting = false; });  // beyond a retry period
-  waitwhile(waiting);
+  testsupport::pause_ms(1500);  // beyond a retry period
   EXPECT_NE(display->visual(), padded("vypnuto"));
   EXPECT_EQ(brailledisplaycells(), 0);
   // BRLTTY keeps its keys: the program gets nothing.
   display->send("passdots 0x01");
   display->send("key_enter");
-  waiting = true;
-  QTimer::singleShot(300, [&waiting] { waiting = false; });
-  waitwhile(waiting);
+  testsupport::pause_ms(300);
   EXPECT_EQ(consolestate.pendinginput, "");
 }
 
@@ -311,7 +304,7 @@ TEST_F(BrailleWindowsTest, TheDisplaysKeysInTheMainWindowLeaveTheKeyboardsCodes)
   for (const Case& c : cases) {
     consolestate.pendinginput = "x";
     display->send(c.command);
-    EXPECT_TRUE(waituntil([&] { return consolestate.pendinginput != "x"; })) << c.command;
+    EXPECT_TRUE(testsupport::waitfor("the key's text", [&] { return consolestate.pendinginput != "x"; })) << c.command;
     EXPECT_EQ(consolestate.pendinginput, c.code) << c.command;
   }
 }

@@ -34,7 +34,7 @@
 #include "sound/sound.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
-#include "speech/standins.h"
+#include "support/standins.h"
 #include "support/testsupport.h"
 
 using strings = std::vector<std::string>;
@@ -68,7 +68,6 @@ std::string focused() { return name(QApplication::focusWidget()); }
 class DialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshstart();
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
     appstate.executablepath = testsupport::workdir() + "/zelkra";
     standins::voicenames = {"Anna", "Jakub", "Petr"};

@@ -14,7 +14,7 @@
 #include "review/reviewwindow.h"
 #include "sound/sound.h"
 #include "speech/speechfront.h"
-#include "speech/standins.h"
+#include "support/standins.h"
 #include "support/testsupport.h"
 
 TEST(FreshStart, EveryModuleIsBackToItsStart) {

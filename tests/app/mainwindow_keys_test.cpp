@@ -21,7 +21,7 @@
 #include "review/reviewwindow.h"
 #include "sound/sound.h"
 #include "speech/engines.h"
-#include "speech/standins.h"
+#include "support/standins.h"
 #include "support/keys.h"
 #include "support/testsupport.h"
 
@@ -40,7 +40,6 @@ std::string ch(int code) { return std::string(1, char(code)); }
 class MainWindowKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshstart();
     std::error_code ec;
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat", ec);
     std::filesystem::copy_file(testsupport::bindir() + "/czech.zky", "czech.zky", ec);

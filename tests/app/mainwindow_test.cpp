@@ -27,6 +27,7 @@
 #include "speech/voicedialog.h"
 #include "speech/speechfront.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 using testsupport::cp;
 using testsupport::readfile;
@@ -37,7 +38,6 @@ namespace {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshstart();
     std::error_code ec;
     for (const char* file : {"sounds.dat", "czech.zbt", "czech.zky", "english.zky", "slovak.zky"})
       std::filesystem::copy_file(testsupport::bindir() + "/" + file, file, ec);
@@ -185,7 +185,7 @@ TEST_F(MainWindowTest, StartFromTheKeyboardRunsAndPrintsReady) {
 TEST_F(MainWindowTest, ExceptionReachingTheEventLoopIsShownAndSurvived) {
   start();
   QTimer::singleShot(0, mainwindow, [] { throw std::runtime_error("Wave 'snd19' not found"); });
-  QTest::qWait(20);
+  EXPECT_TRUE(testsupport::waitfor("the exception's message", [] { return !testsupport::messages.empty(); }));
   ASSERT_EQ(testsupport::messages.size(), 1u);
   EXPECT_EQ(testsupport::messages[0], "Wave 'snd19' not found");
   EXPECT_TRUE(mainwindow->isVisible());
@@ -195,8 +195,7 @@ TEST_F(MainWindowTest, ExitWhileIdleSavesTheImageAndCloses) {
   start();
   consolestate.ramimage[7] = 42;
   QMetaObject::invokeMethod(mainwindow, [] { mainwindow->exitsubmenuClick(); }, Qt::QueuedConnection);
-  QTest::qWait(20);
-  EXPECT_FALSE(mainwindow->isVisible());
+  EXPECT_TRUE(testsupport::waitfor("the main window to close", [] { return !mainwindow->isVisible(); }));
   std::string saved = readfile("ram.dat");
   ASSERT_EQ(saved.size(), 65536u);
   EXPECT_EQ(saved[7], 42);
@@ -206,7 +205,7 @@ TEST_F(MainWindowTest, ExitThatCannotSaveKeepsRunning) {
   start();
   ::mkdir("ram.dat", 0755);
   QMetaObject::invokeMethod(mainwindow, [] { mainwindow->exitsubmenuClick(); }, Qt::QueuedConnection);
-  QTest::qWait(20);
+  EXPECT_TRUE(testsupport::waitfor("the failed save's message", [] { return !testsupport::messages.empty(); }));
   ASSERT_EQ(testsupport::messages.size(), 1u);
   EXPECT_EQ(testsupport::messages[0], "Unable to write to ram.dat");
   EXPECT_TRUE(mainwindow->isVisible());

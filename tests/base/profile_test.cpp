@@ -100,7 +100,6 @@ TEST(Profile, ReplaceKeepsEverythingElse) {
 }
 
 TEST(Profile, FilesAreReadAndReplacedWhole) {
-  testsupport::freshstart();
   const std::string path = workdir() + "/t.ini";
   EXPECT_EQ(readprofileinteger(path, "a", "k", 7), 7) << "missing file gives the default";
   EXPECT_TRUE(readprofilebool(path, "a", "k", true));
@@ -120,7 +119,6 @@ TEST(Profile, FilesAreReadAndReplacedWhole) {
 }
 
 TEST(Profile, FailedWriteReportsTheFileAndKeepsIt) {
-  testsupport::freshstart();
   const std::string missingfolder = workdir() + "/nowhere/t.ini";
   try {
     writeprofileinteger(missingfolder, "a", "k", 1);

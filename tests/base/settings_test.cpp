@@ -62,7 +62,6 @@ TEST(Settings, FirstStartCreatesTheFileWithVoiceAllowedOnly) {
 }
 
 TEST(Settings, NonzeroBooleanIsWrittenBackAsOne) {
-  testsupport::freshstart();
   writefile(settingsstate.settingsfile, "[voice]\nvoiceallowed=2\n[sounds]\nsndvolume=-100\n");
   settingsmarks marks;
   readsettings(false, marks);
@@ -74,7 +73,6 @@ TEST(Settings, NonzeroBooleanIsWrittenBackAsOne) {
 }
 
 TEST(Settings, LanguageRoundTrip) {
-  testsupport::freshstart();
   settingsstate.langbase = 3000;
   writelanguage();
   settingsstate.langbase = 0;
@@ -83,7 +81,6 @@ TEST(Settings, LanguageRoundTrip) {
 }
 
 TEST(Settings, VoiceKeysKeepTheirSpellingAndDefaults) {
-  testsupport::freshstart();
   EXPECT_EQ(readvoiceperson(), "");
   EXPECT_EQ(readvoicepitch(), 0);
   EXPECT_EQ(readvoicespeed(), 0);

@@ -69,7 +69,6 @@ std::string bytesof(const char (&literal)[N]) {
 class brailletables : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshstart();
     brailletable.reset();
     speechstate.keynames = {};
     brailletable.currentprefix.clear();

@@ -24,10 +24,10 @@
 #include "platform/wavefile.h"
 #include "review/reviewwindow.h"
 #include "sound/sound.h"
-#include "sound/soundprobe.h"
+#include "support/soundprobe.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
-#include "speech/standins.h"
+#include "support/standins.h"
 #include "speech/voicedialog.h"
 #include "support/keys.h"
 #include "support/testsupport.h"
@@ -71,7 +71,6 @@ const char* const table =
 class InputDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshstart();
     std::vector<wavedata> bank = {{"click2", rate_hz, sine(click_hz, 480)},
                                   {"beep", rate_hz, sine(beep_hz, 960)},
                                   {"snd11", rate_hz, sine(750, 64)},

@@ -3,48 +3,67 @@ repeats and releases as QTest does not: a private Xvfb on a free display,
 keys sent with xdotool to the small program xprobe (the real dialog, the
 braille keyboard on, the Czech braille table)."""
 import os
+import queue
 import subprocess
 import sys
+import threading
 import time
+
+from desktop import startxvfb, waituntil
 
 
 def main(probe):
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
+    xvfb, display = startxvfb("800x600x24")
     app = None
+    lines = []
     try:
-        with os.fdopen(r) as f:
-            number = f.readline().strip()
-        assert number, "Xvfb did not start"
-        env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb")
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
         app = subprocess.Popen([probe], env=env, stdout=subprocess.PIPE, text=True)
-        ready = app.stdout.readline().split()
-        assert ready[:1] == ["ready"], ready
+        arrived = queue.Queue()
+        reader = threading.Thread(target=lambda: [arrived.put(l.rstrip("\n")) for l in app.stdout], daemon=True)
+        reader.start()
 
-        def xdotool(*args):
-            subprocess.run(["xdotool", *args], env=env, check=True)
+        def seen(prefix):
+            """Waits for a line of the probe that starts with prefix."""
+            def probe_line():
+                while True:
+                    try:
+                        line = arrived.get_nowait()
+                    except queue.Empty:
+                        return None
+                    lines.append(line)
+                    if line.startswith(prefix):
+                        return line
+            return waituntil(probe_line, 20, repr(prefix), lambda: lines)
 
-        xdotool("windowfocus", "--sync", ready[1])
-        time.sleep(0.3)
+        def xdotool(*args, check=True):
+            return subprocess.run(["xdotool", *args], env=env, check=check, capture_output=True, text=True).stdout
+
+        window = seen("ready").split()[1]
+        xdotool("windowfocus", "--sync", window)
+        waituntil(lambda: xdotool("getwindowfocus", check=False).strip() == window, 20,
+                  "the dialog to have the focus", lambda: xdotool("getwindowfocus", check=False))
         # A chord: F and D held together, released in the order pressed.
         xdotool("keydown", "f", "keydown", "d", "keyup", "f", "keyup", "d")
-        time.sleep(0.3)
+        seen("typed b")
         # F held long enough to repeat (the server repeats after 660 ms).
         xdotool("keydown", "f")
         time.sleep(1.5)
         xdotool("keyup", "f")
+        seen("typed ba")
+        # A user's pause before Enter: the held key's release is settled.
         time.sleep(0.3)
         xdotool("key", "Return")
-        out, _ = app.communicate(timeout=30)
+        app.wait(timeout=30)
+        reader.join(timeout=10)
+        while not arrived.empty():
+            lines.append(arrived.get())
     finally:
         for proc in (app, xvfb):
             if proc and proc.poll() is None:
                 proc.terminate()
                 proc.wait(timeout=10)
 
-    lines = out.splitlines()
     assert "line ba" in lines, lines
     echoes = [l[5:] for l in lines if l.startswith("echo ")]
     # The chord's look-ahead, then the held key's press and its repeats.

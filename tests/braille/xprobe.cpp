@@ -3,6 +3,7 @@
 // recording system voice. It prints "ready <window id>" once the dialog is
 // shown, and when the line is confirmed "line <text>" and one
 // "echo <text>" for every key echo, in order, then ends.
+#include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
 
@@ -13,7 +14,7 @@
 #include "platform/ui.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
-#include "speech/standins.h"
+#include "support/standins.h"
 
 int main(int argc, char** argv) {
   ZelkraApplication app(argc, argv);
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
   brailletable.brailletablefile = "czech.zbt";
   loadbrailletable();
   new InputDialog;
+  // Each change of the line as it happens, for the test to wait on.
+  QObject::connect(inputdialog->inputedit, &QLineEdit::textChanged, [](const QString& text) {
+    std::printf("typed %s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+  });
   QTimer::singleShot(0, [] {
     std::printf("ready %llu\n", static_cast<unsigned long long>(inputdialog->winId()));
     std::fflush(stdout);

@@ -11,10 +11,11 @@
 #include <functional>
 #include <memory>
 
-#include "brailletestdisplay.h"
+#include "support/brailletestdisplay.h"
 #include "platform/brailledisplay.h"
 #include "platform/ui.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 // libbrlapi frees a parameter watch only when a live server answers its
 // removal; a BRLTTY that died keeps the watch's few bytes.
@@ -27,35 +28,13 @@ constexpr int cells = 40;
 std::string padded(const std::string& utf8) { return brailletestdisplay::padded(utf8, cells); }
 
 std::vector<braillekey> keys;
-std::size_t keyswanted = 0;
-bool keyswaiting = false;
 
-// Waits in the event loop until count keys have arrived, at most 10 s.
-bool waitkeys(std::size_t count) {
-  keyswanted = count;
-  keyswaiting = keys.size() < count;
-  QTimer giveup;
-  giveup.setSingleShot(true);
-  QObject::connect(&giveup, &QTimer::timeout, [] { keyswaiting = false; });
-  giveup.start(10000);
-  waitwhile(keyswaiting);
-  return keys.size() >= count;
+// Waits in the event loop until count keys have arrived.
+::testing::AssertionResult waitkeys(std::size_t count) {
+  return testsupport::waitfor(std::to_string(count) + " keys from the display", [count] { return keys.size() >= count; },
+                              10000, [] { return std::to_string(keys.size()) + " keys"; });
 }
 
-// Waits in the event loop until done() holds, at most 10 s.
-bool waituntil(const std::function<bool()>& done) {
-  bool waiting = !done();
-  QTimer poll, giveup;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done()) waiting = false;
-  });
-  QObject::connect(&giveup, &QTimer::timeout, [&] { waiting = false; });
-  poll.start(10);
-  giveup.setSingleShot(true);
-  giveup.start(10000);
-  waitwhile(waiting);
-  return done();
-}
 
 // The end of BRLTTY's log, which names the commands it did not know.
 std::string logtail(const std::string& path) {
@@ -64,11 +43,7 @@ std::string logtail(const std::string& path) {
 }
 
 // Lets keys that should not come show up if they do.
-void settle() {
-  bool waiting = true;
-  QTimer::singleShot(300, [&waiting] { waiting = false; });
-  waitwhile(waiting);
-}
+void settle() { testsupport::pause_ms(300); }
 
 }  // namespace
 
@@ -81,10 +56,7 @@ class BrailleDisplayTest : public ::testing::Test {
     ::unsetenv("XDG_VTNR");
     std::string root = std::filesystem::path(testsupport::workdir()).parent_path().string();
     display = std::make_unique<brailletestdisplay>(root + "/braille", cells);
-    braillekeyhandler = [](const braillekey& key) {
-      keys.push_back(key);
-      if (keys.size() >= keyswanted) keyswaiting = false;
-    };
+    braillekeyhandler = [](const braillekey& key) { keys.push_back(key); };
   }
   static void TearDownTestSuite() {
     brailledisplayenable(false);
@@ -115,7 +87,7 @@ std::unique_ptr<brailletestdisplay> BrailleDisplayTest::display;
 // First, so that the layer starts looking for BRLTTY while there is none.
 TEST_F(BrailleDisplayTest, ABrlttyStartedLaterIsFoundAndShowsTheLatestLine) {
   display->killbrltty();  // when run after others
-  EXPECT_TRUE(waituntil([] { return brailledisplaycells() == 0; }));
+  EXPECT_TRUE(testsupport::waitfor("the display to be let go", [] { return brailledisplaycells() == 0; }));
   brailledisplayshow("first", 0);
   brailledisplayshow("latest", 1);  // returns at once with nobody to write to
   ASSERT_TRUE(display->startbrltty()) << display->logfile();
@@ -130,9 +102,7 @@ TEST_F(BrailleDisplayTest, ABrlttyStartedLaterIsFoundAndShowsTheLatestLine) {
 TEST_F(BrailleDisplayTest, ADisplayThatComesUpAfterTheConnectionShowsTheLine) {
   ASSERT_TRUE(display->startbrltty(false)) << display->logfile();
   brailledisplayshow("az displej naskoci", 3);
-  bool waiting = true;  // a retry period: the layer connects meanwhile
-  QTimer::singleShot(1500, [&waiting] { waiting = false; });
-  waitwhile(waiting);
+  testsupport::pause_ms(1500);  // a retry period: the layer connects meanwhile
   EXPECT_EQ(brailledisplaycells(), 0);
   display->resize(cells);
   EXPECT_TRUE(display->waitfor([](const std::string& visual, const std::vector<int>& dots) {
@@ -294,7 +264,7 @@ TEST_F(BrailleDisplayTest, LosingTheFocusOrTheSettingGivesTheDisplayAndItsKeysBa
     keys.clear();
     show(std::string("pred ") + c.name, 0, std::string("pred ") + c.name);
     c.giveback();
-    EXPECT_TRUE(waituntil([] { return brailledisplaycells() == 0; })) << c.name;
+    EXPECT_TRUE(testsupport::waitfor("the display to be let go", [] { return brailledisplaycells() == 0; })) << c.name;
     display->send("passdots 0x01");  // BRLTTY's now
     settle();
     c.takeagain();

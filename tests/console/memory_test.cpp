@@ -96,14 +96,12 @@ TEST(RamImage, LoadsWhatTheFileHas) {
 }
 
 TEST(RamImage, MissingFileLeavesTheImage) {
-  testsupport::freshstart();
   consolestate.ramimage.fill(5);
   loadramimage();
   EXPECT_EQ(consolestate.ramimage[123], 5);
 }
 
 TEST(RamImage, UnreadableFileIsAnError) {
-  testsupport::freshstart();
   ::mkdir("ram.dat", 0755);
   try {
     loadramimage();
@@ -153,7 +151,6 @@ class asordinaryuser {
 }  // namespace
 
 TEST(RamImage, FileItsUserMayNotWriteIsAnErrorAndKept) {
-  testsupport::freshstart();
   asordinaryuser user;
   ASSERT_TRUE(user.ordinary()) << "cannot give up root here";
   writefile("ram.dat", "old");

@@ -21,7 +21,7 @@
 #include "platform/ui.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
-#include "speech/standins.h"
+#include "support/standins.h"
 #include "support/testsupport.h"
 
 namespace {

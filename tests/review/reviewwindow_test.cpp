@@ -20,10 +20,10 @@
 #include "platform/ui.h"
 #include "review/reviewwindow.h"
 #include "sound/sound.h"
-#include "sound/soundprobe.h"
+#include "support/soundprobe.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
-#include "speech/standins.h"
+#include "support/standins.h"
 #include "speech/voicedialog.h"
 #include "support/testsupport.h"
 
@@ -134,7 +134,6 @@ void runsteps(const std::vector<Step>& steps) {
 class ReviewWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshstart();
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
     sounddevice::openloopback(rate_hz);
     loadwavebank();

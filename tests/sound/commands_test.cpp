@@ -12,8 +12,9 @@
 #include "platform/sounddevice.h"
 #include "platform/ui.h"
 #include "platform/wavefile.h"
-#include "soundprobe.h"
+#include "support/soundprobe.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ std::set<std::string> playingwaves() {
 class Sound : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshstart();
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
     sounddevice::openloopback(rate_hz);
     loadwavebank();
@@ -272,7 +272,6 @@ TEST_F(Sound, DamagedBankIsAClearError) {
 }
 
 TEST(SoundStartup, MissingBankEndsTheApplicationAfterItsMessage) {
-  testsupport::freshstart();
   EXPECT_EXIT(
       {
         settingsstate.langbase = 2000;
@@ -324,7 +323,6 @@ TEST(SoundStartup, AUsersOwnOpenALPeriodWins) {
 
 // The real-time device the application opens (null output in tests).
 TEST(SoundDevice, PlaysOnTheDefaultDeviceAndSleepsWhenIdle) {
-  testsupport::freshstart();
   std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
   soundstate.soundtimer = nullptr;
   opensounddevice();
@@ -335,23 +333,11 @@ TEST(SoundDevice, PlaysOnTheDefaultDeviceAndSleepsWhenIdle) {
   playbeep();
   playclick(16);
   EXPECT_FALSE(wavebank::find("beep")->playing());
-  auto waitfor = [](auto condition) {
-    QTimer limit;
-    bool going = true;
-    QObject::connect(&limit, &QTimer::timeout, [&] { going = !condition(); });
-    limit.start(50);
-    for (int i = 0; i < 100 && going; ++i) {
-      bool tick = true;
-      QTimer::singleShot(50, [&] { tick = false; });
-      waitwhile(tick);
-    }
-    return condition();
-  };
-  EXPECT_TRUE(waitfor([] { return sounddevice::sleeping(); })) << "the idle device goes to sleep";
+  EXPECT_TRUE(testsupport::waitfor("the idle device to sleep", [] { return sounddevice::sleeping(); }, 5000));
   sounddevice::hold();
   EXPECT_FALSE(sounddevice::sleeping());
   sounddevice::release();
-  EXPECT_TRUE(waitfor([] { return sounddevice::sleeping(); }));
+  EXPECT_TRUE(testsupport::waitfor("the released device to sleep", [] { return sounddevice::sleeping(); }, 5000));
   freesoundobjects();
   EXPECT_FALSE(sounddevice::isopen());
 }

@@ -18,10 +18,10 @@
 #include "platform/speechaudio.h"
 #include "platform/ui.h"
 #include "platform/voiceengine.h"
-#include "soundprobe.h"
-#include "soundserver.h"
+#include "support/soundprobe.h"
+#include "support/soundserver.h"
 #include "support/testsupport.h"
-#include "toneanalysis.h"
+#include "support/toneanalysis.h"
 
 namespace {
 

@@ -9,13 +9,12 @@
 #include "speech/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
-#include "standins.h"
+#include "support/standins.h"
 #include "support/testsupport.h"
 
 class SpeechFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshstart();
     standins::holds = false;
     standins::ontext = nullptr;
     standins::pitchmissing = false;

@@ -5,7 +5,8 @@
 #include <filesystem>
 
 #include "fixture.h"
-#include "speechservice.h"
+#include "support/speechservice.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -35,17 +36,9 @@ servicecounts takeservicecounts() { return {begun.exchange(0), ended.exchange(0)
 // Waits until the service has reported want since the last take (a service
 // that never does is given up on after a generous bound), and takes it.
 servicecounts waitforservice(servicecounts want) {
-  bool waiting = true;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (servicecounts{begun.load(), ended.load(), cancelled.load()} == want) waiting = false;
-  });
-  poll.start(5);
-  QTimer giveup;
-  giveup.setSingleShot(true);
-  QObject::connect(&giveup, &QTimer::timeout, [&] { waiting = false; });
-  giveup.start(10000);
-  waitwhile(waiting);
+  const auto now = [] { return servicecounts{begun.load(), ended.load(), cancelled.load()}; };
+  // The caller's comparison of what is returned reports a shortfall.
+  (void)testsupport::waitfor("the speech service's events", [&] { return now() == want; }, 10000);
   return takeservicecounts();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "support/waits.h"
 
 namespace keys {
 
@@ -29,7 +30,7 @@ inline QString textof(Qt::Key key, Qt::KeyboardModifiers mods) {
 // Waits until the keyboard layer has delivered a release it holds back to
 // tell a repeat from a release.
 inline void settle() {
-  if (!QTest::qWaitFor([] { return !keyreleasepending(); })) ADD_FAILURE() << "a key release was never delivered";
+  EXPECT_TRUE(testsupport::waitfor("a held-back key release to be delivered", [] { return !keyreleasepending(); }));
 }
 
 // Presses the key alone (the modifiers are only its state: press Shift

@@ -17,6 +17,16 @@ namespace testsupport {
 extern std::string workfolder;
 }
 
+namespace {
+
+// Every test starts from a fresh start of every module linked in, whatever
+// its fixture does: the listener runs before the fixture is made.
+class freshstarter : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { testsupport::freshstart(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("ALSOFT_DRIVERS", "null", 0);
@@ -57,8 +67,7 @@ int main(int argc, char** argv) {
       std::fflush(nullptr);
       std::_Exit(1);
     };
-  if (!child) testsupport::freshstart();
-  else settingsstate.settingsfile = testsupport::workfolder + "/zelkra.ini";
+  ::testing::UnitTest::GetInstance()->listeners().Append(new freshstarter);
   int rc = RUN_ALL_TESTS();
   std::error_code ec;
   if (!child) std::filesystem::remove_all(root, ec);

@@ -36,7 +36,7 @@ void writefile(const std::string& path, const std::string& bytes) {
 
 std::string bindir() {
   const char* d = std::getenv("ZELKRA_BIN_DIR");
-  return d ? d : ".";
+  return d ? d : ZELKRA_BIN_DIR;
 }
 
 std::vector<std::function<void()>>& setups() {

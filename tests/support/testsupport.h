@@ -15,15 +15,18 @@ extern std::vector<std::string> messages;
 // The temporary folder this test binary works in (also the current folder).
 std::string workdir();
 
-// Where every test case starts: each module linked into the test program
-// back to its start-up state, the working folder empty, no messages
-// recorded, and the settings file workdir()/zelkra.ini.
+// Where every test case starts (the test main runs it before each test's
+// fixture is made): each module linked into the test program back to its
+// start-up state, the working folder empty, no messages recorded, and the
+// settings file workdir()/zelkra.ini. A test calls it itself only to start
+// the application anew in the middle of a case.
 void freshstart();
 
 std::string readfile(const std::string& path);
 void writefile(const std::string& path, const std::string& bytes);
 
-// Folder with the built executable and its data files (sounds.dat ...).
+// Folder with the built executable and its data files (sounds.dat ...):
+// ZELKRA_BIN_DIR, else the build's own.
 std::string bindir();
 
 // Steps the test main runs before any test, registered by the support code

@@ -1,4 +1,4 @@
-#include "soundprobe.h"
+#include "support/soundprobe.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "speechservice.h"
+#include "support/speechservice.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "toneanalysis.h"
+#include "support/toneanalysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "soundserver.h"
+#include "support/soundserver.h"
 
 #include <fcntl.h>
 #include <pthread.h>

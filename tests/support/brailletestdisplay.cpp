@@ -1,4 +1,4 @@
-#include "brailletestdisplay.h"
+#include "support/brailletestdisplay.h"
 
 #include <fcntl.h>
 #include <poll.h>

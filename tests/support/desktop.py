@@ -15,6 +15,41 @@ import time
 # that its first use activates publishes itself on that display.
 pyatspi = None
 
+# How much longer than on an idle machine with an optimized build a wait may
+# take (a sanitized build on a busy machine is several times slower).
+TIMESCALE = max(1.0, float(os.environ.get("ZELKRA_TEST_TIMESCALE", "1")))
+
+
+def startxvfb(size="1280x1024x24"):
+    """A private X server on a free display: (process, ":N")."""
+    # Xvfb writes its display number when it is ready to take clients.
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", size],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r) as f:
+        number = f.readline().strip()
+    if not number:
+        xvfb.kill()
+        xvfb.wait()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def waituntil(probe, seconds, what, seen=None):
+    """Polls probe until it gives a true value, for seconds stretched by the
+    time scale; on timeout names what it waited for and what it saw."""
+    end = time.monotonic() + seconds * TIMESCALE
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= end:
+            saw = f"; saw: {seen()}" if seen else ""
+            raise AssertionError(f"timed out after {seconds * TIMESCALE:.0f} s waiting for {what}{saw}")
+        time.sleep(0.05)
+
 
 class Desktop:
     def __init__(self, bindir, settings=None):
@@ -36,17 +71,7 @@ class Desktop:
                 f.write(self.settings)
         for sub in ("home", "run"):
             os.makedirs(os.path.join(self.work, sub), mode=0o700)
-        # Xvfb writes its display number when it is ready to take clients.
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        self.xvfb, self.display = startxvfb()
         os.environ["DISPLAY"] = self.display
         global pyatspi
         import pyatspi as module
@@ -104,22 +129,18 @@ class Desktop:
         return "\n".join(self.screen())
 
     def wait(self, probe, seconds, what):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
+        def step():
             if self.app is not None and self.app.poll() is not None:
                 raise AssertionError(f"zelkra ended ({self.app.returncode}) while waiting for {what}")
-            value = probe()
-            if value:
-                return value
-            time.sleep(0.1)
-        raise AssertionError(f"timed out waiting for {what}; screen:\n" + self.screentext()
-                             if self.memo else f"timed out waiting for {what}")
+            return probe()
+        return waituntil(step, seconds, what,
+                         lambda: "the screen:\n" + self.screentext() if self.memo else "no screen over AT-SPI yet")
 
     def waitexit(self, seconds=30):
         try:
-            return self.app.wait(timeout=seconds)
+            return self.app.wait(timeout=seconds * TIMESCALE)
         except subprocess.TimeoutExpired:
-            raise AssertionError("zelkra did not end")
+            raise AssertionError(f"zelkra did not end within {seconds * TIMESCALE:.0f} s")
 
     def waitfor(self, text, seconds=60, count=1):
         return self.wait(lambda: self.screentext().count(text) >= count, seconds, repr(text))
