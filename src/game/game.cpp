@@ -11,8 +11,13 @@
 #include "sound/sound.h"
 #include "console/stack.h"
 #include "platform/cp1250.h"
+#include "platform/modulestate.h"
+
+gametracestate gametrace;
 
 namespace {
+
+const bool registered = registerreset([] { gametrace.reset(); });
 
 std::string cp(const char* utf8) { return utf8tocp1250(utf8); }
 
@@ -409,7 +414,10 @@ void rungame() {
           g.deck[std::size_t(g.deckpos)] = t.deckcards[std::size_t((g.cardnumber - 1) / 4)].name;
           g.deckpos += 1;
         }
-        if (g.deckpos > 32) next = returnline;
+        if (g.deckpos > 32) {
+          if (gametrace.shuffled) gametrace.shuffled({g.deck.begin() + 1, g.deck.begin() + 33});
+          next = returnline;
+        }
         break;
 
       case valuecard: {

@@ -1,5 +1,17 @@
 // The built-in BASIC program, the card game "Rada 21".
 #pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+struct gametracestate {
+  // Told the deck, positions 1 to 32 (card names in Windows-1250), each time
+  // the shuffle has filled it. The deck lives inside the running program;
+  // this lets a test see what a shuffle dealt.
+  std::function<void(const std::vector<std::string>&)> shuffled;
+  void reset() { *this = {}; }
+};
+extern gametracestate gametrace;
 
 // Runs the game once, to one of its farewells.
 void rungame();

@@ -68,15 +68,23 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
   soundstate.lastsoundset = static_cast<std::uint8_t>(set);
   soundstate.lastsoundduration = duration_ms;
 
+  std::vector<long long> frequencies;
+  for (double tone : tones) {
+    const long long f = truncated(tone, -1e9, 1e9);
+    frequencies.push_back(f == 0 ? 2 : f);
+  }
+  if (soundstate.trace) {
+    std::string played = "tones";
+    for (long long f : frequencies) played += " " + std::to_string(f);
+    soundstate.trace(played + " for " + std::to_string(duration_ms) + " ms, set " + std::to_string(set));
+  }
   // Every wave is found before any starts: a missing one starts nothing.
   std::vector<wave*> chord;
   if (soundobjectsready()) {
-    for (std::size_t k = 1; k <= tones.size(); ++k) {
+    for (std::size_t k = 1; k <= frequencies.size(); ++k) {
       wave* w = needwave("snd" + std::to_string(k) + std::to_string(set));
-      long long f = truncated(tones[k - 1], -1e9, 1e9);
-      if (f == 0) f = 2;
       w->setlooped(true);
-      w->setrate(static_cast<double>(f) * 64);
+      w->setrate(static_cast<double>(frequencies[k - 1]) * 64);
       w->setvolume(settingsstate.sndvolume);
       chord.push_back(w);
     }
@@ -128,15 +136,19 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
 }
 
 void playbeep() {
-  if (!settingsstate.zelkrasounds || !soundobjectsready()) return;
+  if (!settingsstate.zelkrasounds) return;
+  if (soundstate.trace) soundstate.trace("beep");
+  if (!soundobjectsready()) return;
   wave* w = needwave("beep");
   w->setvolume(settingsstate.sndvolume);
   w->playonce();
 }
 
 void playclick(double n) {
-  if (!settingsstate.zelkrasounds || !soundobjectsready()) return;
+  if (!settingsstate.zelkrasounds) return;
   const long long number = truncated(n, -1e15, 1e15);
+  if (soundstate.trace) soundstate.trace("click " + std::to_string(number));
+  if (!soundobjectsready()) return;
   wave* w = needwave("click" + std::to_string(number));
   w->setvolume(settingsstate.sndvolume);
   w->playonce();

@@ -2,6 +2,8 @@
 // sound device.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 class QTimer;
@@ -13,6 +15,11 @@ struct soundstatetype {
   // The main window's timer that ends a SOUND's wait; set by the main window,
   // which owns it. When none is set, the sound module makes one of its own.
   QTimer* soundtimer = nullptr;
+  // Told of each SOUND, click and beep asked for while the device sounds are
+  // on, before its waves are looked up: "tones 263 328 391 for 1000 ms,
+  // set 3", "click 5", "beep". What is heard shows on no screen; this is how
+  // a test sees the sounds in their order among the words.
+  std::function<void(const std::string&)> trace;
   void reset() { *this = soundstatetype{}; }
 };
 extern soundstatetype soundstate;

@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "platform/cp1250.h"
 #include "platform/ui.h"
+#include "speech/casename.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "support/standins.h"
@@ -76,85 +77,88 @@ class Input : public ::testing::Test {
   }
 };
 
+const std::optional<std::string> closed;
+struct LineCase {
+  const char* name;
+  char separator;
+  std::vector<int> modes;  // one INPUT variable each
+  std::deque<std::optional<std::string>> lines;
+  std::vector<double> want;  // each variable starts at 42
+  int shown;
+  strings said;
+  std::string buffer;  // what is left for a further variable
+};
+const std::string longzeros(100000, '0');
+const LineCase linecases[] = {
+    {"a plain number", '.', {0}, {"5"}, {5}, 1, {}, ""},
+    {"mode 2 prompts first", '.', {2}, {"5"}, {5}, 1, {"Vlož data"}, ""},
+    {"three values of one line", '.', {0, 1, 1}, {"1,2,3"}, {1, 2, 3}, 1, {}, ""},
+    {"an empty value between commas is skipped", '.', {0, 1, 1}, {"1,,3", "4"}, {1, 3, 4}, 2,
+     {"Vlož data"}, ""},
+    {"a leading comma gives 0 and keeps the rest", '.', {0}, {",7"}, {0}, 1, {}, "7"},
+    {"the kept rest is the next value", '.', {0, 1}, {",7"}, {0, 7}, 1, {}, ""},
+    {"an empty line is 0", '.', {0}, {""}, {0}, 1, {}, ""},
+    {"a line of blanks leaves the variable", '.', {0}, {"   \t "}, {42}, 1, {}, ""},
+    {"letters ask again", '.', {0}, {"abc", "6"}, {6}, 2, {"Prosím přepiš"}, ""},
+    {"letters ask again with the prompt in mode 2", '.', {2}, {"abc", "6"}, {6}, 2,
+     {"Vlož data", "Prosím přepiš", "Vlož data"}, ""},
+    {"a bad first value drops the rest of its line", '.', {0, 1}, {"x,2", "3", "4"}, {3, 4}, 3,
+     {"Prosím přepiš", "Vlož data"}, ""},
+    {"a left-over value that fails is 0 without a word", '.', {0, 1}, {"1,x"}, {1, 0}, 1, {}, ""},
+    {"a decimal comma splits a fraction", ',', {0, 1}, {"12,5"}, {12, 5}, 1, {}, ""},
+    {"a decimal point under a comma locale is no number", ',', {0}, {"12.5", "1"}, {1}, 2,
+     {"Prosím přepiš"}, ""},
+    {"a fraction under a point locale", '.', {0}, {" 12.5 "}, {12.5}, 1, {}, ""},
+    {"closed without OK", '.', {0}, {closed}, {42}, 1, {}, ""},
+    {"closed without OK when asked again", '.', {0}, {"zz", closed}, {42}, 2, {"Prosím přepiš"}, ""},
+    {"mode 0 drops a rest from before", '.', {0, 0}, {"1,2", "3"}, {1, 3}, 2, {}, ""},
+    {"100 KB of zeros before a digit", '.', {0}, {longzeros + "7"}, {7}, 1, {}, ""},
+    {"100 KB of values keeps the rest", '.', {0, 1},
+     {[] {
+        std::string s;
+        for (int i = 0; i < 50000; ++i) s += "1,";
+        return s;
+      }()},
+     {1, 1}, 1, {}, ""},
+    {"NUL bytes at the ends are trimmed", '.', {0}, {std::string("\0" "5\0", 3)}, {5}, 1, {}, ""},
+    {"a NUL byte inside is no number", '.', {0}, {std::string("5\0" "6", 3), "1"}, {1}, 2,
+     {"Prosím přepiš"}, ""},
+    {"8-bit bytes are no number", '.', {0}, {"\xe9\xff", "2"}, {2}, 2, {"Prosím přepiš"}, ""},
+};
+
+// Each row from its own fresh start.
+class InputLines : public Input, public ::testing::WithParamInterface<LineCase> {};
+
 }  // namespace
 
-TEST_F(Input, NumbersFromTypedLines) {
-  const std::optional<std::string> closed;
-  struct Case {
-    const char* name;
-    char separator;
-    std::vector<int> modes;  // one INPUT variable each
-    std::deque<std::optional<std::string>> lines;
-    std::vector<double> want;  // each variable starts at 42
-    int shown;
-    strings said;
-    std::string buffer;  // what is left for a further variable
-  };
-  const std::string longzeros(100000, '0');
-  const Case cases[] = {
-      {"a plain number", '.', {0}, {"5"}, {5}, 1, {}, ""},
-      {"mode 2 prompts first", '.', {2}, {"5"}, {5}, 1, {"Vlož data"}, ""},
-      {"three values of one line", '.', {0, 1, 1}, {"1,2,3"}, {1, 2, 3}, 1, {}, ""},
-      {"an empty value between commas is skipped", '.', {0, 1, 1}, {"1,,3", "4"}, {1, 3, 4}, 2,
-       {"Vlož data"}, ""},
-      {"a leading comma gives 0 and keeps the rest", '.', {0}, {",7"}, {0}, 1, {}, "7"},
-      {"the kept rest is the next value", '.', {0, 1}, {",7"}, {0, 7}, 1, {}, ""},
-      {"an empty line is 0", '.', {0}, {""}, {0}, 1, {}, ""},
-      {"a line of blanks leaves the variable", '.', {0}, {"   \t "}, {42}, 1, {}, ""},
-      {"letters ask again", '.', {0}, {"abc", "6"}, {6}, 2, {"Prosím přepiš"}, ""},
-      {"letters ask again with the prompt in mode 2", '.', {2}, {"abc", "6"}, {6}, 2,
-       {"Vlož data", "Prosím přepiš", "Vlož data"}, ""},
-      {"a bad first value drops the rest of its line", '.', {0, 1}, {"x,2", "3", "4"}, {3, 4}, 3,
-       {"Prosím přepiš", "Vlož data"}, ""},
-      {"a left-over value that fails is 0 without a word", '.', {0, 1}, {"1,x"}, {1, 0}, 1, {}, ""},
-      {"a decimal comma splits a fraction", ',', {0, 1}, {"12,5"}, {12, 5}, 1, {}, ""},
-      {"a decimal point under a comma locale is no number", ',', {0}, {"12.5", "1"}, {1}, 2,
-       {"Prosím přepiš"}, ""},
-      {"a fraction under a point locale", '.', {0}, {" 12.5 "}, {12.5}, 1, {}, ""},
-      {"closed without OK", '.', {0}, {closed}, {42}, 1, {}, ""},
-      {"closed without OK when asked again", '.', {0}, {"zz", closed}, {42}, 2, {"Prosím přepiš"}, ""},
-      {"mode 0 drops a rest from before", '.', {0, 0}, {"1,2", "3"}, {1, 3}, 2, {}, ""},
-      {"100 KB of zeros before a digit", '.', {0}, {longzeros + "7"}, {7}, 1, {}, ""},
-      {"100 KB of values keeps the rest", '.', {0, 1},
-       {[] {
-          std::string s;
-          for (int i = 0; i < 50000; ++i) s += "1,";
-          return s;
-        }()},
-       {1, 1}, 1, {}, ""},
-      {"NUL bytes at the ends are trimmed", '.', {0}, {std::string("\0" "5\0", 3)}, {5}, 1, {}, ""},
-      {"a NUL byte inside is no number", '.', {0}, {std::string("5\0" "6", 3), "1"}, {1}, 2,
-       {"Prosím přepiš"}, ""},
-      {"8-bit bytes are no number", '.', {0}, {"\xe9\xff", "2"}, {2}, 2, {"Prosím přepiš"}, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    consolestate.decimalseparator = c.separator;
-    scripteddialog dialog;
-    dialog.lines = c.lines;
-    dialog.install();
-    std::vector<double> got;
-    try {
-      for (int mode : c.modes) {
-        double x = 42;
-        inputnumber(x, std::uint8_t(mode));
-        got.push_back(x);
-      }
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
+TEST_P(InputLines, NumbersFromTypedLines) {
+  const LineCase& c = GetParam();
+  consolestate.decimalseparator = c.separator;
+  scripteddialog dialog;
+  dialog.lines = c.lines;
+  dialog.install();
+  std::vector<double> got;
+  try {
+    for (int mode : c.modes) {
+      double x = 42;
+      inputnumber(x, std::uint8_t(mode));
+      got.push_back(x);
     }
-    EXPECT_EQ(got, c.want);
-    EXPECT_EQ(dialog.shown, c.shown);
-    EXPECT_TRUE(dialog.lines.empty()) << "lines left unasked";
-    EXPECT_FALSE(dialog.boxnotempty);
-    EXPECT_EQ(spoken(), c.said);
-    if (std::string(c.name) == "100 KB of values keeps the rest")
-      EXPECT_EQ(consolestate.inputbuffer.size(), 100000u - 4);
-    else
-      EXPECT_EQ(consolestate.inputbuffer, c.buffer);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
   }
+  EXPECT_EQ(got, c.want);
+  EXPECT_EQ(dialog.shown, c.shown);
+  EXPECT_TRUE(dialog.lines.empty()) << "lines left unasked";
+  EXPECT_FALSE(dialog.boxnotempty);
+  EXPECT_EQ(spoken(), c.said);
+  if (std::string(c.name) == "100 KB of values keeps the rest")
+    EXPECT_EQ(consolestate.inputbuffer.size(), 100000u - 4);
+  else
+    EXPECT_EQ(consolestate.inputbuffer, c.buffer);
 }
+INSTANTIATE_TEST_SUITE_P(Input, InputLines, ::testing::ValuesIn(linecases),
+                         casename::by([](const LineCase& c) { return c.name; }));
 
 TEST_F(Input, PromptIsWrittenOnTheScreen) {
   scripteddialog dialog;

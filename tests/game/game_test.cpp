@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base/settings.h"
 #include "console/input.h"
@@ -19,6 +20,7 @@
 #include "game/game.h"
 #include "platform/cp1250.h"
 #include "platform/ui.h"
+#include "speech/casename.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "support/standins.h"
@@ -110,6 +112,7 @@ class Game : public ::testing::Test {
   void TearDown() override {
     player.uninstall();
     processmessages();
+    freesoundobjects();
     rndsource.reset();
     speechstate.voice5.reset();
     settingsstate.sapi5 = false;
@@ -130,8 +133,19 @@ class Game : public ::testing::Test {
     EXPECT_TRUE(player.bets.empty()) << "bets left over";
     EXPECT_TRUE(player.answers.empty()) << "answers left over";
     strings out;
-    for (const std::string& entry : standins::take()) out.push_back(spokentext(entry));
+    for (const std::string& entry : standins::take())
+      out.push_back(entry.rfind("sound:", 0) == 0 ? entry : spokentext(entry));
     return out;
+  }
+
+  // The device sounds on, over the null device; each sound the game asks for
+  // is logged among its words as "sound:<what>" (see soundstate.trace).
+  void soundson() {
+    std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
+    opensounddevice();
+    loadwavebank();
+    settingsstate.zelkrasounds = true;
+    soundstate.trace = [](const std::string& what) { standins::said.push_back("sound:" + what); };
   }
 
   scriptedplayer player;
@@ -158,6 +172,28 @@ strings segment(const strings& said, int n, const std::string& from, const std::
   while (j < said.size() && said[j].rfind(to, 0) != 0) ++j;
   if (i >= said.size()) return {};
   return strings(said.begin() + long(i), said.begin() + long(std::min(j + 1, said.size())));
+}
+
+// The sounds among the words with each falling sweep (21 tones of 10 ms each
+// from 1600 down to 600 Hz) folded into "sound:sweep" and each run of clicks
+// into "sound:clicks"; the numbers of the folded clicks go to clicks.
+strings foldsounds(const strings& said, std::vector<long long>& clicks) {
+  strings sweep;
+  for (int hz = 1600; hz >= 600; hz -= 50) sweep.push_back("sound:tones " + std::to_string(hz) + " for 10 ms, set 1");
+  const std::string click = "sound:click ";
+  strings out;
+  for (std::size_t i = 0; i < said.size();) {
+    if (said.size() - i >= sweep.size() && std::equal(sweep.begin(), sweep.end(), said.begin() + long(i))) {
+      out.push_back("sound:sweep");
+      i += sweep.size();
+    } else if (said[i].rfind(click, 0) == 0) {
+      out.push_back("sound:clicks");
+      for (; i < said.size() && said[i].rfind(click, 0) == 0; ++i) clicks.push_back(std::stoll(said[i].substr(click.size())));
+    } else {
+      out.push_back(said[i++]);
+    }
+  }
+  return out;
 }
 
 long openfiles() {
@@ -257,121 +293,143 @@ TEST_F(Game, NextDealStartsAfreshWithTheMoneyCarriedOver) {
   EXPECT_EQ(segment(said, 2, "Ty máš ", "90 dolarů a já"), deal2);
 }
 
-TEST_F(Game, EveryOutcomeRowWithItsMoney) {
-  struct Case {
-    int row;
-    std::uint32_t seed;
-    std::deque<std::string> answers;  // for more cards, then "n" to go on
-    const char* report;
-    strings outcome;
-    const char* money;
-  };
-  const Case cases[] = {
-      {1, 0, {"n", "n"}, "Měl jsem 3 karty a 17 bodů.",
-       {"Byl jsem blíže k číslu 21. Jsem vítěz. ", "10 dolarů je mých."}, "90 dolarů a já 110 dolarů."},
-      {2, 0, {"a", "n", "n"}, "Měl jsem 3 karty a 17 bodů.",
-       {"Byl jsi blíže k číslu 21, a proto jsi vítěz. ", "10 dolarů je tvých."}, "110 dolarů a já 90 dolarů."},
-      {3, 2, {"a", "a", "a", "n", "n"}, "Měl jsem 3 karty a 17 bodů.",
-       {"Byli jsme oba stejně vzdáleni od čísla 21, ale já jsem měl méně karet, a proto jsem vítěz. ",
-        "10 dolarů je mých."},
-       "90 dolarů a já 110 dolarů."},
-      {4, 14, {"a", "a", "n", "n"}, "Měl jsem 4 karty a 20 bodů.",
-       {"Oba jsme byli stejně vzdáleni od čísla 21, ale ty jsi měl méně karet, a proto ", "10 dolarů je tvých."},
-       "110 dolarů a já 90 dolarů."},
-      {5, 283, {"a", "n", "n"}, "Měl jsem 3 karty a 21 bodů.",
-       {"Oba máme očko, ale ty máš méně karet, a tak jsi vítěz. 10 dolarů je tvých."},
-       "110 dolarů a já 90 dolarů."},
-      {6, 28, {"a", "a", "a", "n", "n"}, "Měl jsem 2 karty a 21 bodů.",
-       {"Oba máme očko 21, ale já mám méně karet, a tak jsem vítěz. ", "10 dolarů je mých."},
-       "90 dolarů a já 110 dolarů."},
-      {7, 12, {"n", "n"}, "Měl jsem 2 karty a 21 bodů.",
-       {"Mám přesný počet bodů 21, takže jsem vítěz. ", "10 dolarů je mých."}, "90 dolarů a já 110 dolarů."},
-      {8, 4, {"a", "a", "a", "a", "a", "n", "n"}, "Měl jsem 2 karty a 16 bodů.",
-       {"Měl jsi očko 21, a tak jsi vítěz. ", "10 dolarů je tvých."}, "110 dolarů a já 90 dolarů."},
-      // The player passes 21 on the third card and is not asked again.
-      {9, 0, {"a", "a", "n"}, "Měl jsem 3 karty a 17 bodů.",
-       {"Oba jsme byli stejně vzdáleni od čísla 21 a oba jsme měli stejně karet. Obnos ",
-        "10 dolarů se zabavuje ve prospěch státu."},
-       "90 dolarů a já 90 dolarů."},
-      {10, 36, {"a", "a", "a", "n", "n"}, "Měl jsem 4 karty a 21 bodů.",
-       {"Oba jsme měli očko 21 a oba jsme měli stejně karet. Obnos ", "10 dolarů se zabavuje ve prospěch státu."},
-       "90 dolarů a já 90 dolarů."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("row " + std::to_string(c.row));
-    SetUp();
-    const strings said = play(c.seed, {"10"}, c.answers);
-    strings evaluation = segment(said, 1, "Vyhodnocení:", "Chceš pokračovat?");
-    ASSERT_GE(evaluation.size(), 2u);
-    EXPECT_EQ(strings(evaluation.begin() + 1, evaluation.end() - 1), c.outcome);
-    auto report = std::find(said.begin(), said.end(), "Vyhodnocení:");
-    ASSERT_NE(report, said.begin());
-    EXPECT_EQ(*(report - 1), c.report);
-    EXPECT_EQ(said.back(), c.money);
-    bool bust = std::find(said.begin(), said.end(), "Přehnal jsi to.") != said.end();
-    EXPECT_EQ(bust, c.row == 9);
-    TearDown();
-  }
+namespace {
+
+// The fixture of a table of cases: each row plays from its own fresh start.
+template <class Row>
+class GameRows : public Game, public ::testing::WithParamInterface<Row> {};
+
+struct OutcomeCase {
+  int row;
+  std::uint32_t seed;
+  std::deque<std::string> answers;  // for more cards, then "n" to go on
+  const char* report;
+  strings outcome;
+  const char* money;
+};
+const OutcomeCase outcomecases[] = {
+    {1, 0, {"n", "n"}, "Měl jsem 3 karty a 17 bodů.",
+     {"Byl jsem blíže k číslu 21. Jsem vítěz. ", "10 dolarů je mých."}, "90 dolarů a já 110 dolarů."},
+    {2, 0, {"a", "n", "n"}, "Měl jsem 3 karty a 17 bodů.",
+     {"Byl jsi blíže k číslu 21, a proto jsi vítěz. ", "10 dolarů je tvých."}, "110 dolarů a já 90 dolarů."},
+    {3, 2, {"a", "a", "a", "n", "n"}, "Měl jsem 3 karty a 17 bodů.",
+     {"Byli jsme oba stejně vzdáleni od čísla 21, ale já jsem měl méně karet, a proto jsem vítěz. ",
+      "10 dolarů je mých."},
+     "90 dolarů a já 110 dolarů."},
+    {4, 14, {"a", "a", "n", "n"}, "Měl jsem 4 karty a 20 bodů.",
+     {"Oba jsme byli stejně vzdáleni od čísla 21, ale ty jsi měl méně karet, a proto ", "10 dolarů je tvých."},
+     "110 dolarů a já 90 dolarů."},
+    {5, 283, {"a", "n", "n"}, "Měl jsem 3 karty a 21 bodů.",
+     {"Oba máme očko, ale ty máš méně karet, a tak jsi vítěz. 10 dolarů je tvých."},
+     "110 dolarů a já 90 dolarů."},
+    {6, 28, {"a", "a", "a", "n", "n"}, "Měl jsem 2 karty a 21 bodů.",
+     {"Oba máme očko 21, ale já mám méně karet, a tak jsem vítěz. ", "10 dolarů je mých."},
+     "90 dolarů a já 110 dolarů."},
+    {7, 12, {"n", "n"}, "Měl jsem 2 karty a 21 bodů.",
+     {"Mám přesný počet bodů 21, takže jsem vítěz. ", "10 dolarů je mých."}, "90 dolarů a já 110 dolarů."},
+    {8, 4, {"a", "a", "a", "a", "a", "n", "n"}, "Měl jsem 2 karty a 16 bodů.",
+     {"Měl jsi očko 21, a tak jsi vítěz. ", "10 dolarů je tvých."}, "110 dolarů a já 90 dolarů."},
+    // The player passes 21 on the third card and is not asked again.
+    {9, 0, {"a", "a", "n"}, "Měl jsem 3 karty a 17 bodů.",
+     {"Oba jsme byli stejně vzdáleni od čísla 21 a oba jsme měli stejně karet. Obnos ",
+      "10 dolarů se zabavuje ve prospěch státu."},
+     "90 dolarů a já 90 dolarů."},
+    {10, 36, {"a", "a", "a", "n", "n"}, "Měl jsem 4 karty a 21 bodů.",
+     {"Oba jsme měli očko 21 a oba jsme měli stejně karet. Obnos ", "10 dolarů se zabavuje ve prospěch státu."},
+     "90 dolarů a já 90 dolarů."},
+};
+using GameOutcome = GameRows<OutcomeCase>;
+
+}  // namespace
+
+TEST_P(GameOutcome, EveryOutcomeRowWithItsMoney) {
+  const OutcomeCase& c = GetParam();
+  const strings said = play(c.seed, {"10"}, c.answers);
+  strings evaluation = segment(said, 1, "Vyhodnocení:", "Chceš pokračovat?");
+  ASSERT_GE(evaluation.size(), 2u);
+  EXPECT_EQ(strings(evaluation.begin() + 1, evaluation.end() - 1), c.outcome);
+  auto report = std::find(said.begin(), said.end(), "Vyhodnocení:");
+  ASSERT_NE(report, said.begin());
+  EXPECT_EQ(*(report - 1), c.report);
+  EXPECT_EQ(said.back(), c.money);
+  bool bust = std::find(said.begin(), said.end(), "Přehnal jsi to.") != said.end();
+  EXPECT_EQ(bust, c.row == 9);
+}
+INSTANTIATE_TEST_SUITE_P(Game, GameOutcome, ::testing::ValuesIn(outcomecases),
+                         casename::by([](const OutcomeCase& c) { return "row " + std::to_string(c.row); }));
+
+namespace {
+
+struct DrawCase {
+  std::uint32_t seed;
+  const char* report;
+  const char* playerscard;  // the card after the computer's last one
+  const char* total;
+};
+const DrawCase drawcases[] = {
+    {1, "Měl jsem 2 karty a 15 bodů.", "dáma", "2"},      // 7 + 8 stops at 15
+    {11, "Měl jsem 4 karty a 17 bodů.", "eso", "11"},     // 9 + 3 + 2 = 14 draws again
+    {24, "Měl jsem 6 karet a 17 bodů.", "dáma", "2"},     // 1 + 7 + 1 + 3 + 2 + 3
+};
+using GameComputerDraws = GameRows<DrawCase>;
+
+}  // namespace
+
+TEST_P(GameComputerDraws, TheComputerDrawsUpTo15) {
+  const DrawCase& c = GetParam();
+  const strings said = play(c.seed, {"5"}, {"n", "n"});
+  const strings hand = segment(said, 1, "Dávám ti kartu.", "Chceš ještě kartu?");
+  EXPECT_EQ(hand, (strings{"Dávám ti kartu.", c.playerscard, c.total, "Chceš ještě kartu?"}));
+  EXPECT_NE(std::find(said.begin(), said.end(), c.report), said.end());
+}
+INSTANTIATE_TEST_SUITE_P(Game, GameComputerDraws, ::testing::ValuesIn(drawcases),
+                         casename::by([](const DrawCase& c) { return "seed " + std::to_string(c.seed); }));
+
+namespace {
+
+struct FarewellCase {
+  std::uint32_t seed;
+  std::deque<std::string> answers;
+  const char* farewell;
+};
+// All 100 dollars on a deal of seed 0: one card loses, two win, three
+// pass 21 into a draw where both sides lose the bet. The coward's farewell,
+// with the money, ends the other tests.
+const FarewellCase farewellcases[] = {
+    {0, {"n", "a"},
+     "Můžeš mi říci, s čím bys chtěl pokračovat, když nemáš ani vindru? V této hře jsi prostě poražen. "
+     "Chichichichichi."},
+    {0, {"a", "n", "a"},
+     "A nevíš tak náhodou, s čím mám hrát, když jsi mě o všechno obral? V této hře jsi zvítězil na plné "
+     "čáře."},
+    {0, {"a", "a", "a"},
+     "Musím tě bohužel sklamat. Ani jeden z nás už nemá, s čím by si mohl zahrát. Tato hra se končí bez "
+     "vítězů a poražených."},
+    {0, {"a", "n", "n"}, "Máš pravdu. Vždyť bych bez toho neměl s čím hrát. Jsem poražen."},
+    {0, {"n", "n"}, "Teď jsi se rozhodl správně. Nemáš totiž ani dolar a s takovýma já nehraju."},
+    {0, {"a", "a", "N"}, "Máš pravdu. Oba nemáme ani jediný dolar a s prázdnou kapsou se špatně hraje."},
+};
+using GameFarewell = GameRows<FarewellCase>;
+
+// A farewell's row is named by its answers: "a n a" is answers_a_n_a.
+std::string answersname(const FarewellCase& c) {
+  std::string name = "answers";
+  for (const std::string& answer : c.answers) name += " " + answer;
+  return name;
 }
 
-TEST_F(Game, TheComputerDrawsUpTo15) {
-  struct Case {
-    std::uint32_t seed;
-    const char* report;
-    const char* playerscard;  // the card after the computer's last one
-    const char* total;
-  };
-  const Case cases[] = {
-      {1, "Měl jsem 2 karty a 15 bodů.", "dáma", "2"},      // 7 + 8 stops at 15
-      {11, "Měl jsem 4 karty a 17 bodů.", "eso", "11"},     // 9 + 3 + 2 = 14 draws again
-      {24, "Měl jsem 6 karet a 17 bodů.", "dáma", "2"},     // 1 + 7 + 1 + 3 + 2 + 3
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.seed);
-    SetUp();
-    const strings said = play(c.seed, {"5"}, {"n", "n"});
-    const strings hand = segment(said, 1, "Dávám ti kartu.", "Chceš ještě kartu?");
-    EXPECT_EQ(hand, (strings{"Dávám ti kartu.", c.playerscard, c.total, "Chceš ještě kartu?"}));
-    EXPECT_NE(std::find(said.begin(), said.end(), c.report), said.end());
-    TearDown();
-  }
-}
+}  // namespace
 
-TEST_F(Game, EveryFarewell) {
-  struct Case {
-    std::uint32_t seed;
-    std::deque<std::string> answers;
-    const char* farewell;
-  };
-  // All 100 dollars on a deal of seed 0: one card loses, two win, three
-  // pass 21 into a draw where both sides lose the bet.
-  const Case cases[] = {
-      {0, {"n", "a"},
-       "Můžeš mi říci, s čím bys chtěl pokračovat, když nemáš ani vindru? V této hře jsi prostě poražen. "
-       "Chichichichichi."},
-      {0, {"a", "n", "a"},
-       "A nevíš tak náhodou, s čím mám hrát, když jsi mě o všechno obral? V této hře jsi zvítězil na plné "
-       "čáře."},
-      {0, {"a", "a", "a"},
-       "Musím tě bohužel sklamat. Ani jeden z nás už nemá, s čím by si mohl zahrát. Tato hra se končí bez "
-       "vítězů a poražených."},
-      {0, {"a", "n", "n"}, "Máš pravdu. Vždyť bych bez toho neměl s čím hrát. Jsem poražen."},
-      {0, {"n", "n"}, "Teď jsi se rozhodl správně. Nemáš totiž ani dolar a s takovýma já nehraju."},
-      {0, {"a", "a", "N"}, "Máš pravdu. Oba nemáme ani jediný dolar a s prázdnou kapsou se špatně hraje."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.farewell);
-    SetUp();
-    const strings said = play(c.seed, {"100"}, c.answers);
-    ASSERT_GE(said.size(), 2u);
-    EXPECT_EQ(said[said.size() - 2], "Chceš pokračovat?");
-    EXPECT_EQ(said.back(), c.farewell);
-    EXPECT_EQ(std::count(said.begin(), said.end(), "Dobrá, hrajeme tedy o 100 dolarů"), 1)
-        << "all the player's money is a bet";
-    TearDown();
-  }
-  // The coward's farewell, with the money, ends the other tests.
+TEST_P(GameFarewell, EveryFarewell) {
+  const FarewellCase& c = GetParam();
+  const strings said = play(c.seed, {"100"}, c.answers);
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(said[said.size() - 2], "Chceš pokračovat?");
+  EXPECT_EQ(said.back(), c.farewell);
+  EXPECT_EQ(std::count(said.begin(), said.end(), "Dobrá, hrajeme tedy o 100 dolarů"), 1)
+      << "all the player's money is a bet";
 }
+INSTANTIATE_TEST_SUITE_P(Game, GameFarewell, ::testing::ValuesIn(farewellcases), casename::by(answersname));
 
 TEST_F(Game, RefusedBetsAreAskedAgainWithoutTheMoneyLine) {
   const std::string question = "O kolik dolarů budeme hrát?";
@@ -398,10 +456,13 @@ TEST_F(Game, RefusedBetsAreAskedAgainWithoutTheMoneyLine) {
       "Dobrá, hrajeme tedy o 1 dolarů",
   };
   EXPECT_EQ(segment(said, 2, "Ty máš ", "Dobrá"), deal2);
+}
 
-  TearDown();
-  SetUp();
-  said = play(0, {"7", "100", "200", "1"}, {"a", "n", "a", "n", "n"});
+TEST_F(Game, BetsAboveEitherSidesMoneyAreAskedAgainWithThatMoney) {
+  const std::string question = "O kolik dolarů budeme hrát?";
+  const std::string playerhas = "Tolik nemůžeš vsadit z jednoho důvodu. Máš jen ";
+  // Seed 0: two cards win 7; in the second deal the computer has 93.
+  const strings said = play(0, {"7", "100", "200", "1"}, {"a", "n", "a", "n", "n"});
   const strings computerhas = {
       "Ty máš 107 dolarů, já mám 93 dolarů.",
       question, "Nemohu s tebou hrát o takovou sumu, protože mám jen ", "93 dolarů.",
@@ -411,6 +472,110 @@ TEST_F(Game, RefusedBetsAreAskedAgainWithoutTheMoneyLine) {
   };
   EXPECT_EQ(segment(said, 2, "Ty máš ", "Dobrá"), computerhas);
 }
+
+TEST_F(Game, SoundsInTheirPlacesAmongTheWords) {
+  soundson();
+  // Seed 0: the computer takes three cards; the player's third passes 21.
+  const strings said = play(0, {"10"}, {"a", "a", "n"});
+  std::vector<long long> clicks;
+  const strings expected = {
+      "Karetní hra Rada 21;;; Pokud si přeješ návod k této hře, nahraj do textového procesoru soubor s "
+      "názvem DEVI21.DOC. Přeji příjemnou zábavu.",
+      "sound:tones 1000 for 100 ms, set 1",
+      "Ty máš 100 dolarů, já mám 100 dolarů.",
+      "O kolik dolarů budeme hrát?",
+      "Dobrá, hrajeme tedy o 10 dolarů",
+      "Teď chvíli počkej, míchám karty.",
+      "sound:clicks",
+      "Začínáme.",
+      "Beru karty",
+      "sound:sweep", "sound:sweep", "sound:sweep",  // the computer's three cards, unspoken
+      "Hraješ.",
+      "Dávám ti kartu.",
+      "sound:sweep", "9", "9",
+      "Chceš ještě kartu?",
+      "sound:sweep", "9", "18",
+      "Chceš ještě kartu?",
+      "sound:sweep", "7", "25",
+      "sound:tones 400 404 406 410 for 1000 ms, set 3",
+      "Přehnal jsi to.",
+      "sound:tones 263 328 391 for 1000 ms, set 3",
+      "Měl jsem 3 karty a 17 bodů.",
+      "Vyhodnocení:",
+      "Oba jsme byli stejně vzdáleni od čísla 21 a oba jsme měli stejně karet. Obnos ",
+      "10 dolarů se zabavuje ve prospěch státu.",
+      "Chceš pokračovat?",
+      "Ty jsi ale zbabělec. Měl jsi ",
+      "90 dolarů a já 90 dolarů.",
+  };
+  EXPECT_EQ(foldsounds(said, clicks), expected);
+  EXPECT_GT(clicks.size(), 32u) << "a click for each draw of the shuffle, also of a card already placed";
+  for (long long n : clicks) EXPECT_TRUE(n >= 1 && n <= 16) << "click " << n;
+  EXPECT_EQ(testsupport::messages, strings{}) << "every wave was found";
+}
+
+namespace {
+
+struct NotYesCase {
+  const char* name;
+  const char* answer;
+};
+const NotYesCase notyescases[] = {{"capital A", "A"}, {"a space", " "}};
+using GameNotYes = GameRows<NotYesCase>;
+
+}  // namespace
+
+TEST_P(GameNotYes, OnlyASmallAIsYes) {
+  const std::string answer = GetParam().answer;
+  // Seed 0: after the first card the hand ends, and the game after it.
+  const strings said = play(0, {"10"}, {answer, answer});
+  EXPECT_EQ(segment(said, 1, "Dávám ti kartu.", "Měl jsem "),
+            (strings{"Dávám ti kartu.", "9", "9", "Chceš ještě kartu?", "Měl jsem 3 karty a 17 bodů."}))
+      << "no more cards";
+  ASSERT_GE(said.size(), 3u);
+  EXPECT_EQ(strings(said.end() - 3, said.end()),
+            (strings{"Chceš pokračovat?", "Ty jsi ale zbabělec. Měl jsi ", "90 dolarů a já 110 dolarů."}))
+      << "no next deal";
+}
+INSTANTIATE_TEST_SUITE_P(Game, GameNotYes, ::testing::ValuesIn(notyescases),
+                         casename::by([](const NotYesCase& c) { return c.name; }));
+
+namespace {
+
+using GameShuffle = GameRows<std::uint32_t>;
+
+}  // namespace
+
+TEST_P(GameShuffle, DealsFourOfEachCardAndClicksAtEveryDraw) {
+  soundson();
+  std::vector<strings> decks;
+  gametrace.shuffled = [&decks](const strings& deck) { decks.push_back(deck); };
+  const strings said = play(GetParam(), {"10"}, {"n", "n"});
+  ASSERT_EQ(decks.size(), 1u) << "one shuffle for the one deal";
+  strings deck;
+  std::map<std::string, int> counts;
+  for (const std::string& name : decks[0]) deck.push_back(cp1250toutf8(name)), ++counts[deck.back()];
+  EXPECT_EQ(deck.size(), 32u);
+  EXPECT_EQ(counts, (std::map<std::string, int>{
+                        {"7", 4}, {"8", 4}, {"9", 4}, {"10", 4}, {"kluk", 4}, {"dáma", 4}, {"král", 4}, {"eso", 4}}));
+
+  std::vector<long long> clicks;
+  const strings folded = foldsounds(said, clicks);
+  EXPECT_EQ(std::count(folded.begin(), folded.end(), "sound:clicks"), 1);
+  EXPECT_GT(clicks.size(), 32u) << "a card drawn again clicks too";
+
+  // The deck shown is the one dealt: the player's card follows the computer's.
+  const std::string ihad = "Měl jsem ";
+  auto report = std::find_if(said.begin(), said.end(), [&ihad](const std::string& s) { return s.rfind(ihad, 0) == 0; });
+  ASSERT_NE(report, said.end());
+  const std::size_t computercards = std::stoul(report->substr(ihad.size()));
+  const strings hand = segment(folded, 1, "Dávám ti kartu.", "Chceš ještě kartu?");
+  ASSERT_GE(hand.size(), 3u);
+  ASSERT_LT(computercards, deck.size());
+  EXPECT_EQ(hand[2], deck[computercards]);
+}
+INSTANTIATE_TEST_SUITE_P(Game, GameShuffle, ::testing::Values(0u, 1u, 1234u, 4242u, 99999u),
+                         casename::by([](std::uint32_t seed) { return "seed " + std::to_string(seed); }));
 
 TEST_F(Game, TwentyHandsLeaveNoFilesOrMemoryBehind) {
   long files2 = 0, files20 = 0, kb2 = 0, kb20 = 0;

@@ -2,6 +2,7 @@
 // capital tone's test and the waits.
 #include <QTimer>
 
+#include "casename.h"
 #include "fixture.h"
 #include "platform/ui.h"
 
@@ -19,37 +20,47 @@ void selectfirstvoice() {
 
 class SpeechFrontTest : public SpeechFixture {};
 
-TEST_F(SpeechFrontTest, EachCallReachesTheEngineOfTheKindInUse) {
-  struct Case {
-    const char* name;
-    bool sapi5, allowed, engine;
-    void (*call)(const std::string&);
-    std::string text;
-    strings expected;
-  } cases[] = {
-      {"system voice ignores voiceallowed", true, false, false, speakwait, "ahoj", {"speak:ahoj"}},
-      {"system voice, empty wait says nothing", true, true, true, speakwait, "", {}},
-      {"system voice, empty nowait still speaks", true, true, true, speaknowait, "", {"speak:"}},
-      {"voice engine not allowed is silent", false, false, true, speakwait, "ahoj", {}},
-      {"voice engine not allowed nowait is silent", false, false, true, speaknowait, "ahoj", {}},
-      {"voice engine speaks", false, true, true, speakwait, "ahoj", {"text:ahoj"}},
-      {"voice engine nowait", false, true, true, speaknowait, "ahoj", {"text:ahoj"}},
-      {"voice engine empty text", false, true, true, speakwait, "", {}},
-      {"no voice selected yet", false, true, false, speakwait, "ahoj", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    if (c.engine) selectfirstvoice();
-    settingsstate.sapi5 = c.sapi5;
-    settingsstate.voiceallowed = c.allowed;
-    c.call(c.text);
-    processmessages();
-    EXPECT_EQ(standins::take(), c.expected);
-    EXPECT_FALSE(speechstate.sapi5speaking);
-    EXPECT_FALSE(speechstate.sapi4speaking);
-  }
+namespace {
+
+// A row of a table of cases, each from its own fresh start.
+template <class Row>
+class SpeechFrontRows : public SpeechFrontTest, public ::testing::WithParamInterface<Row> {};
+
+struct EngineCase {
+  const char* name;
+  bool sapi5, allowed, engine;
+  void (*call)(const std::string&);
+  std::string text;
+  strings expected;
+};
+const EngineCase enginecases[] = {
+    {"system voice ignores voiceallowed", true, false, false, speakwait, "ahoj", {"speak:ahoj"}},
+    {"system voice, empty wait says nothing", true, true, true, speakwait, "", {}},
+    {"system voice, empty nowait still speaks", true, true, true, speaknowait, "", {"speak:"}},
+    {"voice engine not allowed is silent", false, false, true, speakwait, "ahoj", {}},
+    {"voice engine not allowed nowait is silent", false, false, true, speaknowait, "ahoj", {}},
+    {"voice engine speaks", false, true, true, speakwait, "ahoj", {"text:ahoj"}},
+    {"voice engine nowait", false, true, true, speaknowait, "ahoj", {"text:ahoj"}},
+    {"voice engine empty text", false, true, true, speakwait, "", {}},
+    {"no voice selected yet", false, true, false, speakwait, "ahoj", {}},
+};
+using SpeechFrontCalls = SpeechFrontRows<EngineCase>;
+
+}  // namespace
+
+TEST_P(SpeechFrontCalls, EachCallReachesTheEngineOfTheKindInUse) {
+  const EngineCase& c = GetParam();
+  if (c.engine) selectfirstvoice();
+  settingsstate.sapi5 = c.sapi5;
+  settingsstate.voiceallowed = c.allowed;
+  c.call(c.text);
+  processmessages();
+  EXPECT_EQ(standins::take(), c.expected);
+  EXPECT_FALSE(speechstate.sapi5speaking);
+  EXPECT_FALSE(speechstate.sapi4speaking);
 }
+INSTANTIATE_TEST_SUITE_P(SpeechFrontTest, SpeechFrontCalls, ::testing::ValuesIn(enginecases),
+                         casename::by([](const EngineCase& c) { return c.name; }));
 
 TEST_F(SpeechFrontTest, SpeakKeySaysTheNameOfTheFirstMatchingSlot) {
   speechstate.keynames[3] = {'a', "druhé a"};  // a later slot with the same code loses
@@ -109,29 +120,34 @@ TEST_F(SpeechFrontTest, StopSpeechResetsOnlyAudioUnderWay) {
   EXPECT_EQ(standins::take(), strings{"speak::purge"});
 }
 
-TEST_F(SpeechFrontTest, AKeyPressDuringALongSentenceEndsTheWait) {
-  for (bool system : {false, true}) {
-    SCOPED_TRACE(system ? "system voice" : "voice engine");
-    SetUp();
-    selectfirstvoice();
-    settingsstate.sapi5 = system;
-    speechstate.voiceready = true;
-    standins::holds = true;
-    QTimer::singleShot(20, [] {
-      stopspeech();
-      standins::holds = false;  // the key's name is short
-      speakkey("a");
-    });
-    speakwait("dlouhá věta");
-    processmessages();
-    strings expected = system ? strings{"speak:dlouhá věta", "speak::purge", "speak:a:ssml"}
-                              : strings{"text:dlouhá věta", "reset", "text:a"};
-    EXPECT_EQ(standins::take(), expected);
-    standins::holds = false;
+namespace {
+
+using SpeechFrontKeyWait = SpeechFrontRows<bool>;  // true: the system voice
+
+}  // namespace
+
+TEST_P(SpeechFrontKeyWait, AKeyPressDuringALongSentenceEndsTheWait) {
+  const bool system = GetParam();
+  selectfirstvoice();
+  settingsstate.sapi5 = system;
+  speechstate.voiceready = true;
+  standins::holds = true;
+  QTimer::singleShot(20, [] {
     stopspeech();
-    processmessages();
-  }
+    standins::holds = false;  // the key's name is short
+    speakkey("a");
+  });
+  speakwait("dlouhá věta");
+  processmessages();
+  strings expected = system ? strings{"speak:dlouhá věta", "speak::purge", "speak:a:ssml"}
+                            : strings{"text:dlouhá věta", "reset", "text:a"};
+  EXPECT_EQ(standins::take(), expected);
+  standins::holds = false;
+  stopspeech();
+  processmessages();
 }
+INSTANTIATE_TEST_SUITE_P(SpeechFrontTest, SpeechFrontKeyWait, ::testing::Values(false, true),
+                         casename::by([](bool system) { return system ? "system voice" : "voice engine"; }));
 
 TEST_F(SpeechFrontTest, SwitchingTheKindWritesTheSettingAndSetsTheFlags) {
   for (bool on : {true, false}) {

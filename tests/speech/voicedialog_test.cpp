@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "base/texts.h"
+#include "casename.h"
 #include "fixture.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
@@ -96,30 +97,39 @@ TEST_F(VoiceDialogTest, TrackBarKeysSendTheirTagAndSpeakTheNewValue) {
                            "text:" + loadtext(txt::volumelabel) + " 255", "text:zelkra - Zelkra"}));
 }
 
-TEST_F(VoiceDialogTest, EscapeKeepsTheOldVoiceAndOkChoosesTheNewOne) {
-  for (bool ok : {false, true}) {
-    SCOPED_TRACE(ok ? "OK" : "Escape");
-    SetUp();
-    selectvoice();
-    savevoicesettings();
-    standins::take();
-    whenannounced([ok] {
-      voicedialog->voicelist->setFocus();
-      key(Qt::Key_Down);
-      key(ok ? Qt::Key_Return : Qt::Key_Escape);
-    });
-    Voicesubmenucommand();
-    strings all = standins::take();
-    std::string expectedvoice = ok ? "Petr" : "Jakub";
-    EXPECT_EQ(readprofilestring(settingsstate.settingsfile, "Voice", "person", ""), expectedvoice);
-    strings selections;
-    for (const auto& s : all)
-      if (s.rfind("select:", 0) == 0) selections.push_back(s);
-    EXPECT_EQ(selections.back(), "select:" + expectedvoice);
-    EXPECT_EQ(all.back(), ok ? text(txt::voiceselected) : "text:zelkra - Zelkra");
-    EXPECT_NE(std::find(all.begin(), all.end(), "text:Petr"), all.end());  // the item is read out
-  }
+namespace {
+
+// A row of a table of cases, each from its own fresh dialog.
+template <class Row>
+class VoiceDialogRows : public VoiceDialogTest, public ::testing::WithParamInterface<Row> {};
+
+using VoiceDialogClosing = VoiceDialogRows<bool>;  // true: closed with OK
+
+}  // namespace
+
+TEST_P(VoiceDialogClosing, EscapeKeepsTheOldVoiceAndOkChoosesTheNewOne) {
+  const bool ok = GetParam();
+  selectvoice();
+  savevoicesettings();
+  standins::take();
+  whenannounced([ok] {
+    voicedialog->voicelist->setFocus();
+    key(Qt::Key_Down);
+    key(ok ? Qt::Key_Return : Qt::Key_Escape);
+  });
+  Voicesubmenucommand();
+  strings all = standins::take();
+  std::string expectedvoice = ok ? "Petr" : "Jakub";
+  EXPECT_EQ(readprofilestring(settingsstate.settingsfile, "Voice", "person", ""), expectedvoice);
+  strings selections;
+  for (const auto& s : all)
+    if (s.rfind("select:", 0) == 0) selections.push_back(s);
+  EXPECT_EQ(selections.back(), "select:" + expectedvoice);
+  EXPECT_EQ(all.back(), ok ? text(txt::voiceselected) : "text:zelkra - Zelkra");
+  EXPECT_NE(std::find(all.begin(), all.end(), "text:Petr"), all.end());  // the item is read out
 }
+INSTANTIATE_TEST_SUITE_P(VoiceDialogTest, VoiceDialogClosing, ::testing::Values(false, true),
+                         casename::by([](bool ok) { return ok ? "OK" : "Escape"; }));
 
 TEST_F(VoiceDialogTest, ClosedDuringItsAnnouncementItIsNotCountedAsAnnounced) {
   standins::ontext = [](const std::string& t) {
@@ -130,28 +140,34 @@ TEST_F(VoiceDialogTest, ClosedDuringItsAnnouncementItIsNotCountedAsAnnounced) {
   EXPECT_FALSE(speechstate.voicedlgactivated);
 }
 
-TEST_F(VoiceDialogTest, AClickOnAVoiceStopsSpeechAndReadsItOnce) {
-  struct Case {
-    const char* name;
-    int row;  // Jakub, preselected, is row 1
-    strings expected;
-  } cases[] = {
-      {"the voice already selected", 1, {"reset", "text:Jakub", "text:zelkra - Zelkra"}},
-      {"another voice", 2, {"reset", "text:Petr", "text:zelkra - Zelkra"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    whenannounced([&c] {
-      standins::take();
-      QListWidget* list = voicedialog->voicelist;
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(c.row)).center());
-      key(Qt::Key_Escape);
-    });
-    Voicesubmenucommand();
-    EXPECT_EQ(standins::take(), c.expected);
-  }
+namespace {
+
+struct ClickCase {
+  const char* name;
+  int row;  // Jakub, preselected, is row 1
+  strings expected;
+};
+const ClickCase clickcases[] = {
+    {"the voice already selected", 1, {"reset", "text:Jakub", "text:zelkra - Zelkra"}},
+    {"another voice", 2, {"reset", "text:Petr", "text:zelkra - Zelkra"}},
+};
+using VoiceDialogClick = VoiceDialogRows<ClickCase>;
+
+}  // namespace
+
+TEST_P(VoiceDialogClick, AClickOnAVoiceStopsSpeechAndReadsItOnce) {
+  const ClickCase& c = GetParam();
+  whenannounced([&c] {
+    standins::take();
+    QListWidget* list = voicedialog->voicelist;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(c.row)).center());
+    key(Qt::Key_Escape);
+  });
+  Voicesubmenucommand();
+  EXPECT_EQ(standins::take(), c.expected);
 }
+INSTANTIATE_TEST_SUITE_P(VoiceDialogTest, VoiceDialogClick, ::testing::ValuesIn(clickcases),
+                         casename::by([](const ClickCase& c) { return c.name; }));
 
 TEST_F(VoiceDialogTest, SavedSettingsAreAppliedInOrderAndMatchTheVoiceWithoutCase) {
   writeprofilestring(settingsstate.settingsfile, "Voice", "person", "PETR");
