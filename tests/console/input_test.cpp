@@ -12,7 +12,7 @@
 #include "console/screen.h"
 #include "platform/cp1250.h"
 #include "platform/ui.h"
-#include "speech/casename.h"
+#include "support/casename.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "support/standins.h"
@@ -56,7 +56,6 @@ struct scripteddialog {
 class Input : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshstart();
     settingsstate.sapi5 = true;  // the system voice's stand-in records what PRINT says
     speechstate.voice5 = std::make_unique<standins::voice>();
     speechstate.voice5->startstream = voice5StartStream;

@@ -20,7 +20,7 @@
 #include "game/game.h"
 #include "platform/cp1250.h"
 #include "platform/ui.h"
-#include "speech/casename.h"
+#include "support/casename.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "support/standins.h"
@@ -94,7 +94,6 @@ class scriptedplayer {
 class Game : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::freshstart();
     settingsstate.zelkrasounds = false;
     settingsstate.sapi5 = true;
     speechstate.voice5 = std::make_unique<standins::voice>();

@@ -2,7 +2,7 @@
 // capital tone's test and the waits.
 #include <QTimer>
 
-#include "casename.h"
+#include "support/casename.h"
 #include "fixture.h"
 #include "platform/ui.h"
 

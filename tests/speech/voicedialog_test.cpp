@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "base/texts.h"
-#include "casename.h"
+#include "support/casename.h"
 #include "fixture.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
