@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the package that scripts/package.sh made, as a user would
-# (apt install ./zelkra_*.deb, as root), runs the installed zelkra --version
+# (apt install ./zelkra_*.deb, as root), runs the installed /usr/games/zelkra --version
 # and a start on a private X server in a temporary HOME, then removes the
 # package again. Run as root on a Debian 12 machine.
 # Usage: scripts/install-package-test.sh [path/to/zelkra_*.deb]
@@ -23,14 +23,14 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 echo "== zelkra --version"
-env -u DISPLAY zelkra --version
+env -u DISPLAY /usr/games/zelkra --version
 echo "== zelkra --help"
-env -u DISPLAY zelkra --help
+env -u DISPLAY /usr/games/zelkra --help
 
 echo "== a start on a private X server (HOME=$home)"
 cat > "$home/start.sh" <<'INNER'
 set -eu
-zelkra & pid=$!
+/usr/games/zelkra & pid=$!
 # The main window's title is "zelkra - <program name>".
 xdotool search --sync --onlyvisible --name '^zelkra - ' >"$HOME/window"
 window=$(head -n1 "$HOME/window")
@@ -49,7 +49,7 @@ done
 
 echo "== apt remove zelkra"
 apt-get remove -y zelkra
-if [ -e /usr/bin/zelkra ] || [ -e /usr/share/zelkra ]; then
+if [ -e /usr/games/zelkra ] || [ -e /usr/share/zelkra ]; then
   echo "files left after removal" >&2
   exit 1
 fi

@@ -18,7 +18,7 @@ deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/zelkra \
+for f in ./usr/games/zelkra \
          ./usr/share/zelkra/sounds.dat ./usr/share/zelkra/czech.zbt \
          ./usr/share/zelkra/czech.zky ./usr/share/zelkra/english.zky ./usr/share/zelkra/slovak.zky \
          ./usr/share/applications/cz.zelkra.Zelkra.desktop \
@@ -40,7 +40,7 @@ echo "Depends: $depends"
 # One package of each library the executable links, as dpkg-shlibdeps names it.
 for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libopenal1 libespeak-ng1 \
          libspeechd2 libbrlapi0.8 espeak-ng-data; do
-  grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "$p missing from Depends"
+  sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -qxF "$p" || fail "$p missing from Depends"
 done
 
 lintian --fail-on error "$deb" || fail "lintian reported an error"
