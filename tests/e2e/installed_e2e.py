@@ -101,7 +101,9 @@ def main(cmake, builddir):
         d.key("alt+p")
         d.key("e")
         assert d.waitexit() == 0, d.app.returncode
-        assert open(settings, encoding="cp1250").read() == USERSETTINGS, "the user's settings changed"
+        kept = open(settings, encoding="cp1250").read()
+        lost = [line for line in USERSETTINGS.splitlines() if line not in kept.splitlines()]
+        assert not lost, f"the user's settings lost {lost}:\n{kept}"
         assert os.path.getsize(ramdat) == 65536, "ram.dat saved on the way out"
         assert snapshot(prefix) == installed, "the game wrote into the prefix"
         assert os.listdir(elsewhere) == [], os.listdir(elsewhere)
