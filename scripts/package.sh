@@ -8,7 +8,8 @@ scripts/setup.sh
 # The prefix is compiled in as the data folder's fallback; the package puts
 # everything under /usr.
 cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build --preset release
+# What the package holds; the tests are the ci preset's.
+cmake --build --preset release --target zelkra sounds compresseddocs
 mkdir -p build/package
 rm -f build/package/zelkra_*.deb
 (cd build/release && cpack -G DEB -B "$PWD/../package")

@@ -95,6 +95,9 @@ int zelkramain(int argc, char** argv) {
   // Qt sees the program's name only; it keeps a reference to the count.
   int qtargc = 1;
   ZelkraApplication app(qtargc, argv);
+  // Ties the windows to the installed menu entry (its name and icon), as
+  // Wayland desktops match them by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("cz.zelkra.Zelkra"));
   appstate.executablepath = QCoreApplication::applicationFilePath().toStdString();
   usepaths(layout);
   createwindows();
