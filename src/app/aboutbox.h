@@ -20,5 +20,6 @@ class AboutBox : public QDialog {
 };
 extern AboutBox* aboutbox;
 
-// The number the Version label shows after the localized word for version.
-inline constexpr const char* programversion = "1.7";
+// The number the Version label shows after the localized word for version,
+// the project's version (also of --version and the package).
+inline constexpr const char* programversion = ZELKRA_VERSION;

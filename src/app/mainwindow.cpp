@@ -13,6 +13,7 @@
 #include "app/soundsdialog.h"
 #include "app/aboutbox.h"
 #include "app/braillewindows.h"
+#include "base/paths.h"
 #include "base/settings.h"
 #include "base/texts.h"
 #include "braille/brailletable.h"
@@ -178,10 +179,10 @@ void MainWindow::FormCreate() {
   opensounddevice();
   loadwavebank();
 
-  brailletable.brailletablefile = "czech.zbt";
+  brailletable.brailletablefile = datafile("czech.zbt");
   loadbrailletable();
   brailletable.currentprefix.clear();
-  brailletable.keynamefile = loadtext(txt::keynamelanguage) + ".zky";
+  brailletable.keynamefile = datafile(loadtext(txt::keynamelanguage) + ".zky");
   loadkeynames();
 }
 

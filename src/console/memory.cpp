@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/paths.h"
 #include "platform/modulestate.h"
 #include "platform/profile.h"
 
@@ -18,8 +19,6 @@ rndstate rndsource;
 namespace {
 
 const bool registered = registerreset([] { rndsource.reset(); });
-
-const char* const ramfile = "ram.dat";
 
 double draw() {
   consolestate.rndseed = consolestate.rndseed * 134775813u + 1u;  // wraps modulo 2^32
@@ -56,9 +55,10 @@ std::uint8_t peek(double x) {
 }
 
 void loadramimage() {
+  const std::string ramfile = ramdatfile();
   struct stat st {};
-  if (::stat(ramfile, &st) != 0 && errno == ENOENT) return;
-  int fd = ::open(ramfile, O_RDONLY);
+  if (::stat(ramfile.c_str(), &st) != 0 && errno == ENOENT) return;
+  int fd = ::open(ramfile.c_str(), O_RDONLY);
   if (fd < 0 || (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))) {
     int err = fd < 0 ? errno : EISDIR;
     if (fd >= 0) ::close(fd);
@@ -80,11 +80,12 @@ void loadramimage() {
 }
 
 void saveramimage() {
+  const std::string ramfile = ramdatfile();
   const std::string message = std::string("Unable to write to ") + ramfile;
   // The atomic replace needs only the folder to be writable, so on its own it
   // would silently replace a ram.dat that its user may not write. Opening the
   // file for writing, without truncating it, asks the system first.
-  int fd = ::open(ramfile, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open(ramfile.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0)
     ::close(fd);
   else if (errno != ENOENT)

@@ -19,7 +19,7 @@ double rnd(double x);
 void randomize();
 std::uint8_t peek(double x);
 
-// Loads ram.dat from the working folder: a missing file leaves the image as
+// Loads ram.dat (ramdatfile(), the working folder in the portable layout): a missing file leaves the image as
 // it is, a short one fills the start, a long one its first 65536 bytes; an
 // unreadable one throws.
 void loadramimage();

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/paths.h"
 #include "base/settings.h"
 #include "base/texts.h"
 #include "platform/modulestate.h"
@@ -157,7 +158,7 @@ void playclick(double n) {
 void opensounddevice() { sounddevice::open(); }
 
 void loadwavebank() {
-  const std::string file = "sounds.dat";
+  const std::string file = datafile("sounds.dat");
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
     showmessage(loadtext(txt::cannotfindfile) + " " + file);

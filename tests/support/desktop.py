@@ -63,7 +63,8 @@ class Desktop:
 
     # -- setting up and tearing down ------------------------------------
     def __enter__(self):
-        for name in os.listdir(self.bindir):
+        # Without a bindir the caller places the executable itself.
+        for name in os.listdir(self.bindir) if self.bindir else ():
             if name in ("zelkra", "sounds.dat") or name.endswith((".zbt", ".zky")):
                 shutil.copy(os.path.join(self.bindir, name), self.work)
         if self.settings is not None:
@@ -98,8 +99,8 @@ class Desktop:
                    XDG_RUNTIME_DIR=os.path.join(self.work, "run"))
         return env
 
-    def start(self):
-        self.app = subprocess.Popen(["./zelkra"], cwd=self.work, env=self.env())
+    def start(self, command=("./zelkra",), cwd=None, env=None):
+        self.app = subprocess.Popen(list(command), cwd=cwd or self.work, env=env or self.env())
         self.memo = self.wait(lambda: self._findmemo(), 30, "the main window's screen over AT-SPI")
         self.focus("zelkra")
         return self
