@@ -34,9 +34,13 @@ void writefile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+// Test programs are built into the same folder as the executable and its
+// data, so run by hand from anywhere they find it as under ctest.
 std::string bindir() {
-  const char* d = std::getenv("ZELKRA_BIN_DIR");
-  return d ? d : ".";
+  if (const char* d = std::getenv("ZELKRA_BIN_DIR"); d && *d) return d;
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? "." : self.parent_path().string();
 }
 
 std::vector<std::function<void()>>& setups() {
