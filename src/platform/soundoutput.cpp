@@ -5,12 +5,13 @@
 #include <AL/alext.h>
 #include <pthread.h>
 #include <sched.h>
+#include <semaphore.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,46 @@ class inheritingmutex {
   pthread_mutex_t m_;
 };
 
+// Wakes the thread. A condition variable would not do: its own internal
+// mutex lends no priority, and a UI or synthesis thread preempted while
+// notifying through it held the real-time thread up to 100 ms on a busy
+// machine, long enough for the output's whole queue to run dry. A
+// semaphore's post takes no lock; a post that finds the thread awake makes
+// its next wait return at once, which costs one more look round.
+class wakeup {
+ public:
+  wakeup() { sem_init(&posted_, 0, 0); }
+  ~wakeup() { sem_destroy(&posted_); }
+  wakeup(const wakeup&) = delete;
+  wakeup& operator=(const wakeup&) = delete;
+  void notify_all() {
+    int pending = 0;
+    sem_getvalue(&posted_, &pending);
+    if (pending <= 0) sem_post(&posted_);
+  }
+  // Waits with the lock released until notified or until `until`.
+  template <class lockable>
+  void wait_until(lockable& lock, std::chrono::steady_clock::time_point until) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+    timespec at{};
+    at.tv_sec = time_t(ns / 1000000000);
+    at.tv_nsec = long(ns % 1000000000);
+    lock.unlock();
+    while (sem_clockwait(&posted_, CLOCK_MONOTONIC, &at) != 0 && errno == EINTR) {
+    }
+    while (sem_trywait(&posted_) == 0) {
+    }
+    lock.lock();
+  }
+  template <class lockable, class duration>
+  void wait_for(lockable& lock, duration d) {
+    wait_until(lock, std::chrono::steady_clock::now() + d);
+  }
+
+ private:
+  sem_t posted_;
+};
+
 // Everything the thread and its callers share, guarded by `guard`.
 struct outputstate {
   // Fixed while the thread runs.
@@ -135,7 +176,7 @@ struct outputstate {
 
 outputstate s;
 inheritingmutex guard;
-std::condition_variable_any signal;  // wakes the thread
+wakeup signal;
 std::thread worker;
 
 std::int64_t framesof(double ms) { return std::int64_t(ms * s.rate_hz / 1000.0 + 0.5); }

@@ -35,8 +35,8 @@ void writefile(const std::string& path, const std::string& bytes) {
 }
 
 std::string bindir() {
-  const char* d = std::getenv("ZELKRA_BIN_DIR");
-  return d ? d : ZELKRA_BIN_DIR;
+  if (const char* d = std::getenv("ZELKRA_BIN_DIR"); d && *d) return d;
+  return ZELKRA_BIN_DIR;
 }
 
 std::vector<std::function<void()>>& setups() {
