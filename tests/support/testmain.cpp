@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   if (!child)
     endhook = [] {
       std::fprintf(stderr, "The application ended at once outside a death test.\n");
-      std::fflush(nullptr);
+      std::fflush(stderr);
       std::_Exit(1);
     };
   if (!child) testsupport::freshstart();
