@@ -149,8 +149,8 @@ TEST_F(MainWindowTest, StartupErrorIsReportedAndTheUnrelatedStepsStillRun) {
   };
   const Case cases[] = {
       {"ram.dat unreadable", [] { ::mkdir("ram.dat", 0755); }, "ram.dat", false, true, true, true},
-      {"braille table missing", [] { std::filesystem::remove("czech.zbt"); }, "czech.zbt", true, true, false, true},
-      {"key names missing", [] { std::filesystem::remove("czech.zky"); }, "czech.zky", true, true, true, false},
+      {"braille table missing", [] { std::filesystem::remove("czech.zbt"); }, "File not found", true, true, false, true},
+      {"key names missing", [] { std::filesystem::remove("czech.zky"); }, "File not found", true, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,12 +16,26 @@ import time
 pyatspi = None
 
 
+SPEECHD_CONF = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "speech", "speechd")
+
+
 class Desktop:
-    def __init__(self, bindir, settings=None):
+    """windowmanager: openbox on the private X server, as users' desktops
+    have one (it takes Alt+F4 and asks the window to close). speechservice:
+    a private speech-dispatcher left running through the test, as every
+    screen-reader user has one. sounddrivers: OpenAL Soft's ALSOFT_DRIVERS."""
+
+    def __init__(self, bindir, settings=None, windowmanager=True, speechservice=False, sounddrivers="null"):
         self.bindir = bindir
         self.settings = settings
+        self.windowmanager = windowmanager
+        self.speechservice = speechservice
+        self.sounddrivers = sounddrivers
         self.work = tempfile.mkdtemp(prefix="zelkra-e2e-")
         self.xvfb = None
+        self.wm = None
+        self.speechd = None
+        self.speechaddress = None
         self.app = None
         self.display = None
         self.memo = None
@@ -48,13 +62,53 @@ class Desktop:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
         os.environ["DISPLAY"] = self.display
+        if self.windowmanager:
+            self._startwindowmanager()
+        if self.speechservice:
+            self._startspeechservice()
         global pyatspi
         import pyatspi as module
         pyatspi = module
         return self
 
+    def _startwindowmanager(self):
+        env = dict(os.environ, HOME=os.path.join(self.work, "home"))
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The desktop count is the window manager's to publish: it is there
+        # once openbox manages the screen.
+        end = time.monotonic() + 60
+        while subprocess.run(["xdotool", "get_num_desktops"], env=env, capture_output=True).returncode != 0:
+            if time.monotonic() > end or self.wm.poll() is not None:
+                raise RuntimeError(f"openbox did not take the screen (exit status {self.wm.poll()})")
+            time.sleep(0.05)
+
+    def _startspeechservice(self):
+        folder = os.path.join(self.work, "speechd")
+        home = os.path.join(folder, "home")
+        runtime = os.path.join(folder, "run")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        shutil.copy(os.path.join(SPEECHD_CONF, "speechd.conf"), folder)
+        for sub in ("modules", "clients"):
+            shutil.copytree(os.path.join("/etc/speech-dispatcher", sub), os.path.join(folder, sub))
+        with open(os.path.join(home, ".libao"), "w") as f:
+            f.write("default_driver=null\n")
+        sock = os.path.join(folder, "sd.sock")
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime)
+        with open(os.path.join(folder, "speechd.log"), "ab") as log:
+            self.speechd = subprocess.Popen(
+                ["speech-dispatcher", "-s", "-t", "0", "-c", "unix_socket", "-S", sock, "-C", folder],
+                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        end = time.monotonic() + 20
+        while not os.path.exists(sock):
+            if time.monotonic() > end or self.speechd.poll() is not None:
+                raise RuntimeError("speech-dispatcher did not start")
+            time.sleep(0.05)
+        self.speechaddress = "unix_socket:" + sock
+
     def __exit__(self, *exc):
-        for proc in (self.app, self.xvfb):
+        for proc in (self.app, self.speechd, self.wm, self.xvfb):
             if proc and proc.poll() is None:
                 proc.send_signal(signal.SIGTERM)
                 try:
@@ -67,7 +121,9 @@ class Desktop:
     def env(self):
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)
-        env.update(DISPLAY=self.display, ALSOFT_DRIVERS="null",
+        if self.speechaddress:
+            env.update(SPEECHD_ADDRESS=self.speechaddress)
+        env.update(DISPLAY=self.display, ALSOFT_DRIVERS=self.sounddrivers,
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    HOME=os.path.join(self.work, "home"),
                    XDG_RUNTIME_DIR=os.path.join(self.work, "run"))
