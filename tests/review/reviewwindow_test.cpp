@@ -250,10 +250,11 @@ TEST_F(ReviewWindowTest, OpeningKeyIsAnsweredWhetherReleasedBeforeOrAfterTheWind
         keyboardstate.held[vk::down] = false;
         release(Qt::Key_Down);
       }
-      QTest::qWaitFor([&] {
+      const bool read = QTest::qWaitFor([&] {
         for (auto& h : heard()) all.push_back(h);
         return all.size() >= 3;
       });
+      EXPECT_TRUE(read) << "waited 5 s for the first line after the announcement";
     });
     EXPECT_EQ(all, (strings{chord, say(cp("Obrazovka")), say(padded("vitej u hry"))})) << "quick tap " << quicktap;
   }
