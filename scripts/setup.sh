@@ -12,7 +12,7 @@ packages=(
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
   pulseaudio pulseaudio-utils
   libbrlapi-dev brltty
-  xvfb xauth xdotool dbus-x11 at-spi2-core python3-pyatspi
+  xvfb xauth xdotool openbox dbus-x11 at-spi2-core python3-pyatspi
   desktop-file-utils appstream lintian dpkg-dev file
 )
 

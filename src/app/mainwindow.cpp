@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <functional>
 
 #include "app/environmentdialog.h"
 #include "app/soundsdialog.h"
@@ -132,8 +133,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
   consolestate.screenchanged = [this] { showscreen(); };
 
-  // A failing step is reported and skips the steps after it; the window
-  // opens all the same.
+  // A failing settings step is reported and skips the steps after it; the
+  // window opens all the same.
   try {
     FormCreate();
   } catch (const std::exception& e) {
@@ -173,17 +174,28 @@ void MainWindow::FormCreate() {
   Voicesubmenu->setEnabled(settingsstate.voiceallowed);
   if (settingsstate.sapi5) Voicesubmenu->setEnabled(false);
 
+  // The steps below need nothing of each other but the wave bank, which
+  // needs the device. A failing one is reported and the others go on: a
+  // machine without a sound card must still type chords and name keys for
+  // a user whose only channel is a braille display.
+  auto step = [](const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const std::exception& e) {
+      reportexception(e);
+    }
+  };
   consolestate.ramimage.fill(0);
-  loadramimage();
-
-  opensounddevice();
-  loadwavebank();
-
+  step([] { loadramimage(); });
+  step([] {
+    opensounddevice();
+    loadwavebank();
+  });
   brailletable.brailletablefile = datafile("czech.zbt");
-  loadbrailletable();
+  step([] { loadbrailletable(); });
   brailletable.currentprefix.clear();
   brailletable.keynamefile = datafile(loadtext(txt::keynamelanguage) + ".zky");
-  loadkeynames();
+  step([] { loadkeynames(); });
 }
 
 void MainWindow::setcaptions() {
@@ -317,6 +329,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
   if (settingsstate.braillekeys) inputdialogstate.chorddots.clear();
+  appstate.chordreleased = false;
   stopspeech();
   if (soundstate.soundwaiting) {
     soundstate.soundwaiting = false;
@@ -384,7 +397,15 @@ void MainWindow::FormKeyPress(char key) {
 
 void MainWindow::FormKeyUp(int key, Qt::KeyboardModifiers) {
   if (settingsstate.braillekeys) {
+    // The chord's other keys: its text may still wait for the program (typed
+    // ahead during speech, or this release handled in the same dispatch as
+    // the first one, held back to tell it from a repeat).
+    if (inputdialogstate.chorddots.empty() && appstate.chordreleased) {
+      appstate.lastkeytext.clear();
+      return;
+    }
     appstate.lastkeytext = translatechord(inputdialogstate.chorddots, brailletable.currentprefix);
+    appstate.chordreleased = !inputdialogstate.chorddots.empty();
     inputdialogstate.chorddots.clear();
   }
   if (key >= 32) consolestate.pendinginput = appstate.lastkeytext;

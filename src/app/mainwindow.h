@@ -22,6 +22,10 @@ struct appstatetype {
   // The text the main window's key being typed produced, kept from its press
   // to its release.
   std::string lastkeytext;
+  // A chord's first release has made its text pending: the releases of its
+  // other keys leave that text for the program, as a single key's text stays
+  // until taken or replaced by the next key.
+  bool chordreleased = false;
   void reset() { *this = appstatetype{}; }
 };
 extern appstatetype appstate;

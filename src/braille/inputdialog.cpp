@@ -1,5 +1,6 @@
 #include "braille/inputdialog.h"
 
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -73,7 +74,7 @@ keydownaction decidekeydown(int key, bool alt, bool braille, const std::string& 
   } else if (key == vk::up && alt) {
     a.saytext = true;
     a.text = text.empty() ? loadtext(txt::emptyline) : text;
-  } else if (!braille) {
+  } else if (!braille && !alt) {
     a.saykey = true;
     a.key = typed;
   }
@@ -125,7 +126,11 @@ class lineedit : public QLineEdit {
       if (c == '\0') pass = false;
       if (!said.empty()) echo = said;
     }
-    if (!pass)
+    // A key with Alt held is a command (an accelerator, Alt+Up, Alt+F4),
+    // never typing: the edit box would otherwise insert its letter unheard.
+    const bool command = (e->modifiers() & Qt::AltModifier) && !(e->modifiers() & Qt::ControlModifier) &&
+                         !e->text().isEmpty();
+    if (!pass || command)
       e->accept();
     else if ((key == vk::left || key == vk::right) && (e->modifiers() & Qt::ControlModifier))
       movebyword(key == vk::right, e->modifiers() & Qt::ShiftModifier);
@@ -335,6 +340,14 @@ void InputDialog::exitprogrambtnEnter() {
 }
 
 void InputDialog::exitprogrambtnClick() {
+  saveramimage();
+  endatonce();
+}
+
+void InputDialog::closeEvent(QCloseEvent* e) {
+  // Under a window manager Alt+F4 comes as a request to close, not as a
+  // key; it ends the application as the key does, as does the close box.
+  e->ignore();
   saveramimage();
   endatonce();
 }

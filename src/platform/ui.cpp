@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/cp1250.h"
 #include "platform/modulestate.h"
@@ -63,8 +64,15 @@ void showmessage(const std::string& cp1250text) {
 
 void endatonce() {
   if (endhook) endhook();
-  std::fflush(nullptr);
-  std::exit(0);
+  // Only our own streams are flushed, and the process ends without exit's
+  // handlers: a library thread (libspeechd's reader, blocked in a read on
+  // the speech service's socket) holds its stream's lock for as long as the
+  // service is quiet, and flushing every stream or running a library's exit
+  // handler would wait for it. What must survive (ram.dat, the settings) is
+  // already written and renamed into place by then.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(0);
 }
 
 ZelkraApplication::ZelkraApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -45,7 +45,8 @@ void sleepms(int ms);
 void showmessage(const std::string& cp1250text);
 extern std::function<void(const std::string&)> messageboxhook;
 
-// Ends the process now, from however deep in nested waits. Tests can replace
+// Ends the process now, from however deep in nested waits, without waiting
+// for any thread of a library. Tests can replace
 // it through endhook (which must not return normally).
 [[noreturn]] void endatonce();
 extern std::function<void()> endhook;

@@ -6,12 +6,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "base/texts.h"
 #include "console/memory.h"
 #include "platform/cp1250.h"
+#include "platform/keyboard.h"
 #include "platform/modulestate.h"
 #include "sound/sound.h"
 #include "speech/speechfront.h"
@@ -170,6 +172,17 @@ void characteranswer(int key, bool ctrl) {
   if (!word.empty()) speakwait(word);
 }
 
+// A quick tap of the opening arrow is released during the opening tones,
+// while its release still goes to the window that opened the review: it is
+// answered here, once the review is in front, as its release there would be.
+void answeropeningrelease() {
+  const int key = reviewstate.openingkey;
+  if (key == 0 || !reviewwindow || !reviewwindow->isVisible()) return;
+  if (keyheld(key == Qt::Key_Up ? vk::up : vk::down)) return;
+  reviewstate.openingkey = 0;
+  reviewwindow->virtualscrmemoKeyUp(key, {});
+}
+
 // A control character would break the text box's lines; the review text
 // keeps it.
 QString displayline(const std::string& line) {
@@ -240,9 +253,13 @@ bool ReviewWindow::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyRelease) {
     auto* k = static_cast<QKeyEvent*>(e);
     // A held key repeats its press; its one release comes when it is let go.
-    if (!k->isAutoRepeat()) virtualscrmemoKeyUp(k->key(), k->modifiers());
+    if (!k->isAutoRepeat()) {
+      if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) reviewstate.openingkey = 0;
+      virtualscrmemoKeyUp(k->key(), k->modifiers());
+    }
     return true;
   }
+  if (e->type() == QEvent::FocusIn) answeropeningrelease();
   return QDialog::eventFilter(watched, e);
 }
 
@@ -301,6 +318,7 @@ void showscreenreview() {
   };
   {
     openguard open;
+    reviewstate.openingkey = keyheld(vk::up) ? Qt::Key_Up : keyheld(vk::down) ? Qt::Key_Down : 0;
     consolestate.pendinginput.clear();
     reviewwindow->virtualscrmemo->setFocus();
     reviewstate.reviewlines = consolestate.screenlines;
@@ -310,8 +328,11 @@ void showscreenreview() {
     if (reviewchanged) reviewchanged();
     playtones({300, 450}, 100, 5);
     speaknowait(loadtext(txt::screen));
+    // Answered as soon as the window shows, if the key is up by then.
+    QTimer::singleShot(0, reviewwindow, [] { answeropeningrelease(); });
     // Esc, the close button and the close box all end it with cancel.
     reviewwindow->exec();
+    reviewstate.openingkey = 0;
   }
   if (reviewchanged) reviewchanged();
   playtones({300, 450}, 100, 5);

@@ -29,6 +29,9 @@ struct reviewstatetype {
   // showscreenreview is filling or showing the window: a second call made
   // from a key handler meanwhile does nothing.
   bool reviewopen = false;
+  // The arrow (a Qt key) whose press opened the window and whose release
+  // has not been answered yet; 0 when none.
+  int openingkey = 0;
   void reset();
 };
 extern reviewstatetype reviewstate;

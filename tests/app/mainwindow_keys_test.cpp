@@ -194,7 +194,11 @@ TEST_F(MainWindowKeysTest, BrailleChordsTypeTheirTextAtTheFirstRelease) {
   keys::release(w, Qt::Key_F);
   EXPECT_EQ(consolestate.pendinginput, "b");
   keys::release(w, Qt::Key_D);
+  EXPECT_EQ(consolestate.pendinginput, "b") << "the chord's text waits for the program";
+  // The next key replaces it, as it replaces a single key's text.
+  keys::press(w, Qt::Key_Shift);
   EXPECT_EQ(consolestate.pendinginput, "");
+  keys::release(w, Qt::Key_Shift);
 
   struct Step {
     std::vector<Qt::Key> chord;
@@ -215,6 +219,7 @@ TEST_F(MainWindowKeysTest, BrailleChordsTypeTheirTextAtTheFirstRelease) {
     EXPECT_EQ(consolestate.pendinginput, s.pending);
     EXPECT_EQ(brailletable.currentprefix, s.prefix) << s.pending;
     for (std::size_t i = 1; i < s.chord.size(); ++i) keys::release(w, s.chord[i]);
+    EXPECT_EQ(consolestate.pendinginput, s.pending) << "after the other releases";
   }
 
   // The codes of the other keys are the same as without the braille keyboardstate.

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include "app/mainwindow.h"
@@ -23,6 +24,7 @@
 #include "console/memory.h"
 #include "console/screen.h"
 #include "platform/cp1250.h"
+#include "platform/sounddevice.h"
 #include "review/reviewwindow.h"
 #include "speech/voicedialog.h"
 #include "speech/speechfront.h"
@@ -136,15 +138,38 @@ TEST_F(MainWindowTest, UnknownLanguageGivesEmptyTexts) {
   EXPECT_EQ(brailletable.keynamefile, ".zky");
 }
 
-TEST_F(MainWindowTest, StartupErrorSkipsTheRestButOpensTheWindow) {
-  ::mkdir("ram.dat", 0755);
-  brailletable.keynamefile.clear();
-  start();
-  ASSERT_EQ(testsupport::messages.size(), 1u);
-  EXPECT_NE(testsupport::messages[0].find("ram.dat"), std::string::npos);
-  EXPECT_EQ(brailletable.keynamefile, "") << "the steps after the failing one did not run";
-  EXPECT_TRUE(mainwindow->isVisible());
-  EXPECT_TRUE(mainwindow->Startsubmenu->isEnabled());
+// Each start-up step that fails is reported alone: the steps that do not
+// need it still run, and the window opens.
+TEST_F(MainWindowTest, StartupErrorIsReportedAndTheUnrelatedStepsStillRun) {
+  struct Case {
+    const char* what;
+    std::function<void()> breakit;
+    const char* reported;
+    bool memory, waves, table, names;
+  };
+  const Case cases[] = {
+      {"ram.dat unreadable", [] { ::mkdir("ram.dat", 0755); }, "ram.dat", false, true, true, true},
+      {"braille table missing", [] { std::filesystem::remove("czech.zbt"); }, "File not found", true, true, false, true},
+      {"key names missing", [] { std::filesystem::remove("czech.zky"); }, "File not found", true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    testsupport::messages.clear();
+    std::filesystem::remove_all("ram.dat");
+    if (c.memory) writefile("ram.dat", std::string(65536, '\x05'));
+    c.breakit();
+    start();
+    ASSERT_EQ(testsupport::messages.size(), 1u);
+    EXPECT_NE(testsupport::messages[0].find(c.reported), std::string::npos) << testsupport::messages[0];
+    EXPECT_EQ(consolestate.ramimage[0] == 5, c.memory);
+    EXPECT_EQ(wavebank::loaded(), c.waves);
+    EXPECT_EQ(brailletable.brlcharcount > 0, c.table);
+    EXPECT_EQ(!speechstate.keynames[0].name.empty(), c.names);
+    EXPECT_TRUE(mainwindow->isVisible());
+    EXPECT_TRUE(mainwindow->Startsubmenu->isEnabled());
+  }
 }
 
 TEST_F(MainWindowTest, StartFromTheKeyboardRunsAndPrintsReady) {

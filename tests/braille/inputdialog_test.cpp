@@ -321,6 +321,16 @@ TEST_F(InputDialogTest, WordsAreReadUpToACommaBlankOrCarriageReturn) {
     EXPECT_EQ(wordmove(c.text, c.caret, c.forward), c.to) << c.text << " " << c.caret << " " << c.forward;
 }
 
+TEST_F(InputDialogTest, KeysWithAltHeldTypeAndSayNothingWhateverTheBrailleKeyboard) {
+  for (bool braille : {false, true}) {
+    settingsstate.braillekeys = braille;
+    settext("10", 2);
+    for (Qt::Key key : {Qt::Key_F, Qt::Key_J, Qt::Key_5, Qt::Key_0}) keys::click(w, key, Qt::AltModifier);
+    EXPECT_EQ(line(), "10") << "braille keyboard " << braille;
+    EXPECT_EQ(said(), strings{}) << "braille keyboard " << braille;
+  }
+}
+
 TEST_F(InputDialogTest, OrdinaryKeysAreEchoedByTheirText) {
   keys::click(w, Qt::Key_A, Qt::ShiftModifier);
   keys::click(w, Qt::Key_1);
@@ -400,12 +410,6 @@ TEST_F(InputDialogTest, ShownModallyByInput) {
   EXPECT_EQ(said(), (strings{std::string(1, 27), cp("prázdný řádek"), "7", "7", "\r"}));
   EXPECT_FALSE(inputdialogstate.announcefocus);
   EXPECT_EQ(brailletable.currentprefix, "");
-
-  // Closed by the system: not OK, and the line is not taken.
-  QTimer::singleShot(0, [] { inputdialog->close(); });
-  typed = "unchanged";
-  EXPECT_FALSE(consoleinput.showinputdialog(typed));
-  EXPECT_EQ(typed, "unchanged");
 }
 
 TEST_F(InputDialogTest, UpAndDownOpenTheScreenReviewAltUpDoesNot) {
@@ -423,16 +427,20 @@ TEST_F(InputDialogTest, UpAndDownOpenTheScreenReviewAltUpDoesNot) {
   }
 }
 
-TEST_F(InputDialogTest, ExitButtonAndAltF4SaveTheImageAndEndAtOnce) {
-  for (int way = 0; way < 2; ++way) {
+// The third way is Alt+F4 under a window manager, which takes the key and
+// asks the window to close (as its close box does).
+TEST_F(InputDialogTest, ExitButtonAltF4AndACloseRequestSaveTheImageAndEndAtOnce) {
+  for (int way = 0; way < 3; ++way) {
     std::filesystem::remove("ram.dat");
     EXPECT_EXIT(
         {
           consolestate.ramimage[3] = 7;
           if (way == 0)
             inputdialog->exitprogrambtn->click();
-          else
+          else if (way == 1)
             keys::press(w, Qt::Key_F4, Qt::AltModifier);
+          else
+            inputdialog->close();
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(testsupport::readfile("ram.dat").substr(0, 4), std::string("\0\0\0\x07", 4)) << way;

@@ -16,6 +16,7 @@
 #include "base/texts.h"
 #include "console/memory.h"
 #include "console/screen.h"
+#include "platform/keyboard.h"
 #include "platform/sounddevice.h"
 #include "platform/ui.h"
 #include "review/reviewwindow.h"
@@ -228,6 +229,33 @@ TEST_F(ReviewWindowTest, OpensWithTonesAndItsNameAndReadsTheFirstLineWhenTheOpen
     double between = soundprobe::power(samples, 375, rate_hz);
     EXPECT_GT(soundprobe::power(samples, 300, rate_hz), 100 * between);
     EXPECT_GT(soundprobe::power(samples, 450, rate_hz), 100 * between);
+  }
+}
+
+// The opening arrow is held when the review opens; a quick tap lets it go
+// during the opening tones, while its release still goes to the window that
+// opened the review. Either way the first line follows the announcement.
+TEST_F(ReviewWindowTest, OpeningKeyIsAnsweredWhetherReleasedBeforeOrAfterTheWindowShows) {
+  for (bool quicktap : {true, false}) {
+    reviewstate.reset();
+    print({"vitej u hry"});
+    keyboardstate.held[vk::down] = true;
+    if (quicktap) QTimer::singleShot(0, [] { keyboardstate.held[vk::down] = false; });
+    strings all;
+    review([&] {
+      all = opening;
+      if (!quicktap) {
+        EXPECT_EQ(heard(), strings{}) << "nothing read while the key is held";
+        keyboardstate.held[vk::down] = false;
+        release(Qt::Key_Down);
+      }
+      const bool read = QTest::qWaitFor([&] {
+        for (auto& h : heard()) all.push_back(h);
+        return all.size() >= 3;
+      });
+      EXPECT_TRUE(read) << "waited 5 s for the first line after the announcement";
+    });
+    EXPECT_EQ(all, (strings{chord, say(cp("Obrazovka")), say(padded("vitej u hry"))})) << "quick tap " << quicktap;
   }
 }
 

@@ -51,12 +51,26 @@ def waituntil(probe, seconds, what, seen=None):
         time.sleep(0.05)
 
 
+SPEECHD_CONF = os.path.join(os.path.dirname(os.path.abspath(__file__)), "speechd")
+
+
 class Desktop:
-    def __init__(self, bindir, settings=None):
+    """windowmanager: openbox on the private X server, as users' desktops
+    have one (it takes Alt+F4 and asks the window to close). speechservice:
+    a private speech-dispatcher left running through the test, as every
+    screen-reader user has one. sounddrivers: OpenAL Soft's ALSOFT_DRIVERS."""
+
+    def __init__(self, bindir, settings=None, windowmanager=True, speechservice=False, sounddrivers="null"):
         self.bindir = bindir
         self.settings = settings
+        self.windowmanager = windowmanager
+        self.speechservice = speechservice
+        self.sounddrivers = sounddrivers
         self.work = tempfile.mkdtemp(prefix="zelkra-e2e-")
         self.xvfb = None
+        self.wm = None
+        self.speechd = None
+        self.speechaddress = None
         self.app = None
         self.display = None
         self.memo = None
@@ -74,13 +88,53 @@ class Desktop:
             os.makedirs(os.path.join(self.work, sub), mode=0o700)
         self.xvfb, self.display = startxvfb()
         os.environ["DISPLAY"] = self.display
+        if self.windowmanager:
+            self._startwindowmanager()
+        if self.speechservice:
+            self._startspeechservice()
         global pyatspi
         import pyatspi as module
         pyatspi = module
         return self
 
+    def _startwindowmanager(self):
+        env = dict(os.environ, HOME=os.path.join(self.work, "home"))
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The desktop count is the window manager's to publish: it is there
+        # once openbox manages the screen.
+        def managed():
+            if self.wm.poll() is not None:
+                raise RuntimeError(f"openbox ended ({self.wm.returncode}) before it took the screen")
+            return subprocess.run(["xdotool", "get_num_desktops"], env=env, capture_output=True).returncode == 0
+        waituntil(managed, 20, "openbox to manage the screen")
+
+    def _startspeechservice(self):
+        folder = os.path.join(self.work, "speechd")
+        home = os.path.join(folder, "home")
+        runtime = os.path.join(folder, "run")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        shutil.copy(os.path.join(SPEECHD_CONF, "speechd.conf"), folder)
+        for sub in ("modules", "clients"):
+            shutil.copytree(os.path.join("/etc/speech-dispatcher", sub), os.path.join(folder, sub))
+        with open(os.path.join(home, ".libao"), "w") as f:
+            f.write("default_driver=null\n")
+        sock = os.path.join(folder, "sd.sock")
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime)
+        with open(os.path.join(folder, "speechd.log"), "ab") as log:
+            self.speechd = subprocess.Popen(
+                ["speech-dispatcher", "-s", "-t", "0", "-c", "unix_socket", "-S", sock, "-C", folder],
+                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        def listening():
+            if self.speechd.poll() is not None:
+                raise RuntimeError(f"speech-dispatcher ended ({self.speechd.returncode}); see {folder}/speechd.log")
+            return os.path.exists(sock)
+        waituntil(listening, 20, "speech-dispatcher's socket")
+        self.speechaddress = "unix_socket:" + sock
+
     def __exit__(self, *exc):
-        for proc in (self.app, self.xvfb):
+        for proc in (self.app, self.speechd, self.wm, self.xvfb):
             if proc and proc.poll() is None:
                 proc.send_signal(signal.SIGTERM)
                 try:
@@ -93,7 +147,9 @@ class Desktop:
     def env(self):
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)
-        env.update(DISPLAY=self.display, ALSOFT_DRIVERS="null",
+        if self.speechaddress:
+            env.update(SPEECHD_ADDRESS=self.speechaddress)
+        env.update(DISPLAY=self.display, ALSOFT_DRIVERS=self.sounddrivers,
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    HOME=os.path.join(self.work, "home"),
                    XDG_RUNTIME_DIR=os.path.join(self.work, "run"))

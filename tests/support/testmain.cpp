@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   if (!child)
     endhook = [] {
       std::fprintf(stderr, "The application ended at once outside a death test.\n");
-      std::fflush(nullptr);
+      std::fflush(stderr);
       std::_Exit(1);
     };
   ::testing::UnitTest::GetInstance()->listeners().Append(new freshstarter);

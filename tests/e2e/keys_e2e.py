@@ -1,0 +1,190 @@
+"""A user's desktop as it is: a window manager (openbox, which takes Alt+F4
+and asks the window to close), a speech-dispatcher always running, and real
+key presses with a typing rhythm of real hands. Every way out that ends at
+once must end, with ram.dat complete, beside the running speech service;
+braille chords typed in the main window must reach the game whatever their
+rhythm; Alt with a letter or digit types nothing into the input dialog; and
+without a sound device a bet can still be typed in braille chords."""
+import os
+import subprocess
+import sys
+import time
+
+import desktop
+from desktop import Desktop, _find
+
+FASTVOICE = "[voice]\nvoiceallowed=1\n[Voice]\nperson=czech\nspeed=450\n"
+BET = "O kolik dolarů budeme hrát?"
+# The six dot keys, and the chords used here (Czech braille table).
+NUMSIGN = ("s", "j", "k", "l")
+ONE = ("f",)
+ZERO = ("d", "j", "k")
+N = ("f", "s", "j", "k")
+
+
+def editline(d):
+    """The input dialog's line, as the accessibility bridge gives it."""
+    P = desktop.pyatspi
+    app = _find(P.Registry.getDesktop(0), lambda a: a.getRole() == P.ROLE_APPLICATION and a.name == "zelkra")
+    dialog = _find(app, lambda a: a.getRole() == P.ROLE_DIALOG and a.getState().contains(P.STATE_SHOWING))
+    edit = _find(dialog, lambda a: a.getRole() == P.ROLE_TEXT)
+    return edit.queryText().getText(0, -1)
+
+
+def active(d, name):
+    """Waits until the window manager has given the focus to that window."""
+    def probe():
+        out = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=d.env(),
+                             capture_output=True, text=True).stdout
+        return name in out
+    d.wait(probe, 20, f"the active window {name!r}")
+
+
+def chord(d, keys):
+    """A chord as hands type it: all keys down, then all up."""
+    d.xdotool(*[a for k in keys for a in ("keydown", k)], *[a for k in keys for a in ("keyup", k)])
+
+
+def bet_in_braille(d):
+    active(d, "Vlož data")
+    for c in (NUMSIGN, ONE, ZERO):
+        chord(d, c)
+    d.wait(lambda: editline(d) == "10", 20, "the line 10 typed in chords")
+    d.key("Return")
+    d.waitfor("Dobrá, hrajeme tedy o 10 dolarů")
+
+
+def ended(d, what):
+    """The process ends within a bound; the time it took is reported."""
+    t0 = time.monotonic()
+    try:
+        rc = d.app.wait(timeout=2)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"{what}: zelkra still running 2 s after the key")
+    took = time.monotonic() - t0
+    size = os.path.getsize(os.path.join(d.work, "ram.dat"))
+    assert rc == 0 and size == 65536, (what, rc, size)
+    print(f"  {what}: ended in {took * 1000:.0f} ms, ram.dat {size} bytes")
+
+
+def exits(bindir):
+    """Every way out that ends at once, beside a running speech service,
+    with the system voice in use and not."""
+    def inbet(d):
+        d.waitfor(BET)
+        active(d, "Vlož data")
+
+    def ingame(d):
+        inbet(d)
+        d.type("10")
+        d.key("Return")
+        d.waitfor("Dobrá, hrajeme tedy o 10")
+        active(d, "zelkra -")
+
+    def exitbutton(d):
+        d.key("Tab", "Tab")
+        d.key("space")
+
+    cases = [
+        ("Alt+F4 in the main window during a game", ingame, lambda d: d.key("alt+F4")),
+        ("Program > Exit during a game", ingame, lambda d: d.key("alt+p", "e")),
+        ("Alt+F4 in the input dialog", inbet, lambda d: d.key("alt+F4")),
+        ("the input dialog's exit button", inbet, exitbutton),
+    ]
+    for systemvoice in (False, True):
+        settings = FASTVOICE + ("SAPI5=1\n" if systemvoice else "")
+        for what, reach, leave in cases:
+            label = f"{what}, system voice {'on' if systemvoice else 'off'}"
+            with Desktop(bindir, settings, speechservice=True) as d:
+                d.start()
+                d.key("ctrl+s")
+                reach(d)
+                leave(d)
+                ended(d, label)
+
+
+def chords(bindir):
+    """Chords in the main window with the rhythms of real hands."""
+    with Desktop(bindir, FASTVOICE + "[keyboard]\nbraillekeys=1\n") as d:
+        d.start()
+        d.key("ctrl+s")
+        d.waitfor(BET)
+        bet_in_braille(d)
+        active(d, "zelkra -")
+        d.waitfor("Chceš ještě kartu?", seconds=120)
+        # F held 260 ms (its release held back to tell it from a repeat),
+        # the others 100 ms, let go 5 ms after F: both releases come in one
+        # dispatch. Typed while the question is still spoken.
+        d.xdotool("keydown", "f", "sleep", "0.16", "keydown", "s", "keydown", "j", "keydown", "k",
+                  "sleep", "0.1", "keyup", "f", "sleep", "0.005", "keyup", "s", "keyup", "j", "keyup", "k")
+        d.waitfor("Chceš pokračovat?", seconds=120)
+        # The ordinary rhythm: the first key a little ahead, all let go together.
+        d.xdotool("keydown", "f", "sleep", "0.03", "keydown", "s", "keydown", "j", "keydown", "k",
+                  "sleep", "0.25", "keyup", "f", "keyup", "s", "keyup", "j", "keyup", "k")
+        d.waitfor("Ty jsi ale zbabělec. Měl jsi ", seconds=60)
+        d.waitfor("hotovo", seconds=60)
+
+
+def altkeys(bindir):
+    """Alt with a letter or a digit types nothing into the input dialog."""
+    for braille in (False, True):
+        with Desktop(bindir, FASTVOICE + f"[keyboard]\nbraillekeys={int(braille)}\n") as d:
+            d.start()
+            d.key("ctrl+s")
+            d.waitfor(BET)
+            active(d, "Vlož data")
+            if braille:
+                for c in (NUMSIGN, ONE, ZERO):
+                    chord(d, c)
+            else:
+                d.type("10")
+            d.wait(lambda: editline(d) == "10", 20, "the line 10")
+            d.key("alt+f", "alt+j", "alt+5", "alt+0")
+            # A key typed after them shows that they came and went.
+            d.key("BackSpace")
+            d.wait(lambda: editline(d) == "1", 20, "the line 1 after Backspace")
+            d.key("alt+F4")
+            assert d.waitexit() == 0
+            print(f"  braille keyboard {'on' if braille else 'off'}: the line kept")
+
+
+def nosound(bindir):
+    """No sound device: the start-up reports it, and chords still type."""
+    settings = "[voice]\nvoiceallowed=0\n[sounds]\nzelkrasounds=0\n[keyboard]\nbraillekeys=1\n"
+    # OpenAL Soft with no backend it knows cannot open any device.
+    with Desktop(bindir, settings, sounddrivers="nosuchdriver") as d:
+        d.app = subprocess.Popen(["./zelkra"], cwd=d.work, env=d.env())
+        P = desktop.pyatspi
+
+        def messagebox():
+            app = _find(P.Registry.getDesktop(0), lambda a: a.getRole() == P.ROLE_APPLICATION and a.name == "zelkra")
+            return _find(app, lambda a: a.getRole() in (P.ROLE_DIALOG, P.ROLE_ALERT)
+                         and a.getState().contains(P.STATE_SHOWING))
+        box = d.wait(messagebox, 30, "the message box about the sound device")
+        labels = [box.getChildAtIndex(i).name for i in range(box.childCount)]
+        print(f"  reported: {labels}")
+        assert "No sound output device could be opened" in labels, labels
+        # The box, titled with the bare program name, has the focus.
+        d.wait(lambda: subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=d.env(),
+                                      capture_output=True, text=True).stdout.strip() == "zelkra",
+               20, "the message box in front")
+        d.key("Return")
+        d.memo = d.wait(lambda: d._findmemo(), 30, "the main window's screen over AT-SPI")
+        active(d, "zelkra -")
+        d.key("ctrl+s")
+        d.waitfor(BET)
+        bet_in_braille(d)
+        d.key("alt+F4")
+        assert d.waitexit() == 0
+
+
+def main(bindir):
+    only = sys.argv[2:] or ["exits", "chords", "altkeys", "nosound"]
+    for name in only:
+        print(name)
+        globals()[name](bindir)
+    print(f"{len(only)} passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
