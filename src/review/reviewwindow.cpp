@@ -259,7 +259,10 @@ bool ReviewWindow::eventFilter(QObject* watched, QEvent* e) {
     }
     return true;
   }
-  if (e->type() == QEvent::FocusIn) answeropeningrelease();
+  // Posted, not answered here: the focus comes while the window is being
+  // shown, before its modal loop runs, and a key that closes the window
+  // during the line's reading would then leave that loop waiting for ever.
+  if (e->type() == QEvent::FocusIn) QTimer::singleShot(0, this, [] { answeropeningrelease(); });
   return QDialog::eventFilter(watched, e);
 }
 

@@ -28,6 +28,7 @@
 #include "review/reviewwindow.h"
 #include "speech/voicedialog.h"
 #include "speech/speechfront.h"
+#include "support/casename.h"
 #include "support/testsupport.h"
 #include "support/waits.h"
 
@@ -140,37 +141,39 @@ TEST_F(MainWindowTest, UnknownLanguageGivesEmptyTexts) {
 
 // Each start-up step that fails is reported alone: the steps that do not
 // need it still run, and the window opens.
-TEST_F(MainWindowTest, StartupErrorIsReportedAndTheUnrelatedStepsStillRun) {
-  struct Case {
-    const char* what;
-    std::function<void()> breakit;
-    const char* reported;
-    bool memory, waves, table, names;
-  };
-  const Case cases[] = {
-      {"ram.dat unreadable", [] { ::mkdir("ram.dat", 0755); }, "ram.dat", false, true, true, true},
-      {"braille table missing", [] { std::filesystem::remove("czech.zbt"); }, "File not found", true, true, false, true},
-      {"key names missing", [] { std::filesystem::remove("czech.zky"); }, "File not found", true, true, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    testsupport::messages.clear();
-    std::filesystem::remove_all("ram.dat");
-    if (c.memory) writefile("ram.dat", std::string(65536, '\x05'));
-    c.breakit();
-    start();
-    ASSERT_EQ(testsupport::messages.size(), 1u);
-    EXPECT_NE(testsupport::messages[0].find(c.reported), std::string::npos) << testsupport::messages[0];
-    EXPECT_EQ(consolestate.ramimage[0] == 5, c.memory);
-    EXPECT_EQ(wavebank::loaded(), c.waves);
-    EXPECT_EQ(brailletable.brlcharcount > 0, c.table);
-    EXPECT_EQ(!speechstate.keynames[0].name.empty(), c.names);
-    EXPECT_TRUE(mainwindow->isVisible());
-    EXPECT_TRUE(mainwindow->Startsubmenu->isEnabled());
-  }
+struct StartupCase {
+  const char* what;
+  std::function<void()> breakit;
+  const char* reported;
+  bool memory, waves, table, names;
+};
+class StartupStep : public MainWindowTest, public ::testing::WithParamInterface<StartupCase> {};
+
+TEST_P(StartupStep, StartupErrorIsReportedAndTheUnrelatedStepsStillRun) {
+  const StartupCase& c = GetParam();
+  std::filesystem::remove_all("ram.dat");
+  if (c.memory) writefile("ram.dat", std::string(65536, '\x05'));
+  c.breakit();
+  start();
+  ASSERT_EQ(testsupport::messages.size(), 1u);
+  EXPECT_NE(testsupport::messages[0].find(c.reported), std::string::npos) << testsupport::messages[0];
+  EXPECT_EQ(consolestate.ramimage[0] == 5, c.memory);
+  EXPECT_EQ(wavebank::loaded(), c.waves);
+  EXPECT_EQ(brailletable.brlcharcount > 0, c.table);
+  EXPECT_EQ(!speechstate.keynames[0].name.empty(), c.names);
+  EXPECT_TRUE(mainwindow->isVisible());
+  EXPECT_TRUE(mainwindow->Startsubmenu->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindowTest, StartupStep,
+    ::testing::Values(
+        StartupCase{"ram.dat unreadable", [] { ::mkdir("ram.dat", 0755); }, "ram.dat", false, true, true, true},
+        StartupCase{"braille table missing", [] { std::filesystem::remove("czech.zbt"); }, "File not found", true, true,
+                    false, true},
+        StartupCase{"key names missing", [] { std::filesystem::remove("czech.zky"); }, "File not found", true, true,
+                    true, false}),
+    [](const auto& info) { return casename::of(info.param.what); });
 
 TEST_F(MainWindowTest, StartFromTheKeyboardRunsAndPrintsReady) {
   start();

@@ -27,6 +27,7 @@
 #include "support/standins.h"
 #include "speech/voicedialog.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 using strings = std::vector<std::string>;
 using testsupport::cp;
@@ -235,29 +236,32 @@ TEST_F(ReviewWindowTest, OpensWithTonesAndItsNameAndReadsTheFirstLineWhenTheOpen
 // The opening arrow is held when the review opens; a quick tap lets it go
 // during the opening tones, while its release still goes to the window that
 // opened the review. Either way the first line follows the announcement.
-TEST_F(ReviewWindowTest, OpeningKeyIsAnsweredWhetherReleasedBeforeOrAfterTheWindowShows) {
-  for (bool quicktap : {true, false}) {
-    reviewstate.reset();
-    print({"vitej u hry"});
-    keyboardstate.held[vk::down] = true;
-    if (quicktap) QTimer::singleShot(0, [] { keyboardstate.held[vk::down] = false; });
-    strings all;
-    review([&] {
-      all = opening;
-      if (!quicktap) {
-        EXPECT_EQ(heard(), strings{}) << "nothing read while the key is held";
-        keyboardstate.held[vk::down] = false;
-        release(Qt::Key_Down);
-      }
-      const bool read = QTest::qWaitFor([&] {
-        for (auto& h : heard()) all.push_back(h);
-        return all.size() >= 3;
-      });
-      EXPECT_TRUE(read) << "waited 5 s for the first line after the announcement";
-    });
-    EXPECT_EQ(all, (strings{chord, say(cp("Obrazovka")), say(padded("vitej u hry"))})) << "quick tap " << quicktap;
-  }
+// A quick tap (released before the window shows) and a long press.
+class OpeningKey : public ReviewWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OpeningKey, IsAnsweredWhetherReleasedBeforeOrAfterTheWindowShows) {
+  const bool quicktap = GetParam();
+  print({"vitej u hry"});
+  keyboardstate.held[vk::down] = true;
+  if (quicktap) QTimer::singleShot(0, [] { keyboardstate.held[vk::down] = false; });
+  strings all;
+  review([&] {
+    all = opening;
+    if (!quicktap) {
+      EXPECT_EQ(heard(), strings{}) << "nothing read while the key is held";
+      keyboardstate.held[vk::down] = false;
+      release(Qt::Key_Down);
+    }
+    EXPECT_TRUE(testsupport::waitfor("the first line after the announcement", [&] {
+      for (auto& h : heard()) all.push_back(h);
+      return all.size() >= 3;
+    }, 5000, [&] { return std::to_string(all.size()) + " things heard"; }));
+  });
+  EXPECT_EQ(all, (strings{chord, say(cp("Obrazovka")), say(padded("vitej u hry"))}));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReviewWindowTest, OpeningKey, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "quick_tap" : "long_press"); });
 
 TEST_F(ReviewWindowTest, TextBoxIsReadOnlyKeepsTheFocusAndHoldsTheScreenAsItWasWhenOpened) {
   print({"prvni", "druhy"});
