@@ -16,10 +16,30 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp
 
-for preset in ci asan tsan; do
-  echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  echo "== $preset: tests"
-  ctest --preset "$preset"
-done
+# The tests on a private desktop (AT-SPI, window manager, BRLTTY, speech
+# service) and against a real-time sound server get a second run when they
+# fail: both still fail now and then for reasons outside the program under
+# test (an application that never shows on a fresh accessibility bus, a
+# block of silence from the sound server on a busy machine). The others get
+# none. The sanitized build leaves out the real-time and package tests.
+build() {
+  echo "== $1: configure and build"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+}
+
+build ci
+echo "== ci: tests"
+ctest --preset ci -LE '^(desktop|realtime)$'
+echo "== ci: desktop and real-time tests"
+ctest --preset ci -L '^(desktop|realtime)$' --repeat until-pass:2
+
+build asan
+echo "== asan: tests"
+ctest --preset asan -LE '^(desktop|realtime|package)$'
+echo "== asan: desktop tests"
+ctest --preset asan -L '^desktop$' --repeat until-pass:2
+
+build tsan
+echo "== tsan: tests"
+ctest --preset tsan

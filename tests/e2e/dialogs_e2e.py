@@ -14,7 +14,7 @@ def shown(d, title):
     P = desktop.pyatspi
 
     def probe():
-        app = _find(P.Registry.getDesktop(0), lambda a: a.getRole() == P.ROLE_APPLICATION and a.name == "zelkra")
+        app = d.application()
         return _find(app, lambda a: a.getRole() in (P.ROLE_DIALOG, P.ROLE_ALERT) and a.name == title
                      and a.getState().contains(P.STATE_SHOWING))
     return d.wait(probe, 20, f"the dialog {title!r}")

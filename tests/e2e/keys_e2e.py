@@ -25,7 +25,7 @@ N = ("f", "s", "j", "k")
 def editline(d):
     """The input dialog's line, as the accessibility bridge gives it."""
     P = desktop.pyatspi
-    app = _find(P.Registry.getDesktop(0), lambda a: a.getRole() == P.ROLE_APPLICATION and a.name == "zelkra")
+    app = d.application()
     dialog = _find(app, lambda a: a.getRole() == P.ROLE_DIALOG and a.getState().contains(P.STATE_SHOWING))
     edit = _find(dialog, lambda a: a.getRole() == P.ROLE_TEXT)
     return edit.queryText().getText(0, -1)
@@ -157,7 +157,7 @@ def nosound(bindir):
         P = desktop.pyatspi
 
         def messagebox():
-            app = _find(P.Registry.getDesktop(0), lambda a: a.getRole() == P.ROLE_APPLICATION and a.name == "zelkra")
+            app = d.application()
             return _find(app, lambda a: a.getRole() in (P.ROLE_DIALOG, P.ROLE_ALERT)
                          and a.getState().contains(P.STATE_SHOWING))
         box = d.wait(messagebox, 30, "the message box about the sound device")

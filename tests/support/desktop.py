@@ -99,13 +99,16 @@ class Desktop:
 
     def _startwindowmanager(self):
         env = dict(os.environ, HOME=os.path.join(self.work, "home"))
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wmlog = os.path.join(self.work, "openbox.log")
+        with open(self.wmlog, "ab") as log:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=log, stderr=log)
         # The desktop count is the window manager's to publish: it is there
         # once openbox manages the screen.
         def managed():
             if self.wm.poll() is not None:
-                raise RuntimeError(f"openbox ended ({self.wm.returncode}) before it took the screen")
+                with open(self.wmlog, errors="replace") as log:
+                    said = log.read()
+                raise RuntimeError(f"openbox ended ({self.wm.returncode}) before it took the screen: {said}")
             return subprocess.run(["xdotool", "get_num_desktops"], env=env, capture_output=True).returncode == 0
         waituntil(managed, 20, "openbox to manage the screen")
 
@@ -162,15 +165,24 @@ class Desktop:
         return self
 
     # -- reading and typing ----------------------------------------------
-    def _findmemo(self):
+    def application(self):
+        """Our zelkra in the accessibility tree: one of an earlier desktop of
+        the same test, gone or going, may still be listed under that name."""
         desk = pyatspi.Registry.getDesktop(0)
-        for i in range(desk.childCount):
+        # Newest first: asking a gone one anything waits for D-Bus's timeout.
+        for i in reversed(range(desk.childCount)):
             app = desk.getChildAtIndex(i)
-            if app is not None and app.name == "zelkra":
-                # The main window is a frame whose one text box is the screen.
-                frame = _find(app, lambda a: a.getRole() == pyatspi.ROLE_FRAME)
-                return _find(frame, lambda a: a.getRole() == pyatspi.ROLE_TEXT)
+            try:
+                if app is not None and app.name == "zelkra" and app.get_process_id() == self.app.pid:
+                    return app
+            except Exception:
+                continue
         return None
+
+    def _findmemo(self):
+        # The main window is a frame whose one text box is the screen.
+        frame = _find(self.application(), lambda a: a.getRole() == pyatspi.ROLE_FRAME)
+        return _find(frame, lambda a: a.getRole() == pyatspi.ROLE_TEXT)
 
     def screen(self):
         """The screen's 24 lines as the accessibility bridge gives them."""
