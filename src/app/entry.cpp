@@ -7,6 +7,7 @@
 #include "app/braillewindows.h"
 #include "base/settings.h"
 #include "braille/inputdialog.h"
+#include "platform/screenreader.h"
 #include "platform/ui.h"
 #include "review/reviewwindow.h"
 #include "speech/voicedialog.h"
@@ -44,6 +45,9 @@ int zelkramain(int argc, char** argv) {
   appstate.executablepath = QCoreApplication::applicationFilePath().toStdString();
   settingsstate.settingsfile = settingsfilefor(appstate.executablepath);
   createwindows();
+  startscreenreaderwatch();
   mainwindow->show();
-  return app.exec();
+  const int result = app.exec();
+  stopscreenreaderwatch();
+  return result;
 }
