@@ -116,6 +116,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   makebulleted(usesapi5submenu, this);
   usesapi5submenu->setVisible(false);
   environmentsubmenu = additem(settingsmenu, "environmentsubmenu", "Ctrl+E");
+  // Its choices are radio items: one is always marked.
+  screenreadermenu = settingsmenu->addMenu(QString());
+  screenreadermenu->setObjectName("screenreadermenu");
+  screenreaderautomaticitem = additem(screenreadermenu, "screenreaderautomaticitem", nullptr);
+  screenreaderownvoiceitem = additem(screenreadermenu, "screenreaderownvoiceitem", nullptr);
+  auto* screenreaderchoices = new QActionGroup(this);
+  for (QAction* a : {screenreaderautomaticitem, screenreaderownvoiceitem}) {
+    a->setCheckable(true);
+    screenreaderchoices->addAction(a);
+  }
+  screenreaderautomaticitem->setChecked(true);
   helpmenu = menuBar()->addMenu(QString());
   helpmenu->setObjectName("helpmenu");
   aboutsubmenu = additem(helpmenu, "aboutsubmenu", nullptr);
@@ -128,6 +139,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(braillekeyboarditem, &QAction::triggered, this, &MainWindow::braillekeyboarditemClick);
   connect(soundssubmenu, &QAction::triggered, this, &MainWindow::soundssubmenuClick);
   connect(environmentsubmenu, &QAction::triggered, this, &MainWindow::environmentsubmenuClick);
+  connect(screenreaderautomaticitem, &QAction::triggered, this, [this] { screenreaderitemClick(automaticmode); });
+  connect(screenreaderownvoiceitem, &QAction::triggered, this, [this] { screenreaderitemClick(ownvoiceforall); });
 
   consolestate.screenchanged = [this] { showscreen(); };
 
@@ -172,6 +185,10 @@ void MainWindow::FormCreate() {
   Voicesubmenu->setEnabled(settingsstate.voiceallowed);
   if (settingsstate.sapi5) Voicesubmenu->setEnabled(false);
 
+  readscreenreadermode();
+  (settingsstate.screenreadermode == ownvoiceforall ? screenreaderownvoiceitem : screenreaderautomaticitem)
+      ->setChecked(true);
+
   consolestate.ramimage.fill(0);
   loadramimage();
 
@@ -198,8 +215,12 @@ void MainWindow::setcaptions() {
   Voicesubmenu->setText(caption(txt::voiceitem, true));
   usesapi5submenu->setText(caption(txt::usesystemvoice));
   environmentsubmenu->setText(caption(txt::environmentitem, true));
+  screenreadermenu->setTitle(caption(txt::screenreadermenu));
+  screenreaderautomaticitem->setText(caption(txt::screenreaderautomatic));
+  screenreaderownvoiceitem->setText(caption(txt::screenreaderownvoice));
   helpmenu->setTitle(caption(txt::helpmenu));
   aboutsubmenu->setText(caption(txt::aboutitem));
+  printmemo->setAccessibleName(caption(txt::screen));
 }
 
 void MainWindow::showscreen() {
@@ -295,6 +316,16 @@ void MainWindow::usesapi5submenuClick() {
 void MainWindow::VoicesubmenuClick() { Voicesubmenucommand(); }
 
 void MainWindow::soundssubmenuClick() { soundssubmenucommand(); }
+
+void MainWindow::screenreaderitemClick(int mode) {
+  (mode == ownvoiceforall ? screenreaderownvoiceitem : screenreaderautomaticitem)->setChecked(true);
+  settingsstate.screenreadermode = mode;
+  try {
+    writescreenreadermode();
+  } catch (const std::exception& e) {
+    reportexception(e);
+  }
+}
 void MainWindow::environmentsubmenuClick() { environmentsubmenucommand(); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -216,6 +216,7 @@ void InputDialog::FormCreate() {
   setWindowTitle(toqstring(loadtext(txt::enterdata)));
   Enterbitbtn->setText(toqstring(loadtext(txt::okcaption)));
   exitprogrambtn->setText(toqstring(loadtext(txt::exitprogram)));
+  inputedit->setAccessibleName(toqstring(loadtext(txt::inputline)));
 }
 
 bool InputDialog::askline(std::string& line) {

@@ -223,6 +223,7 @@ ReviewWindow::ReviewWindow(QWidget* parent) : QDialog(parent) {
 void ReviewWindow::FormCreate() {
   setWindowTitle(toqstring(loadtext(txt::screen)));
   closebitbtn->setText(toqstring(loadtext(txt::closecaption)));
+  virtualscrmemo->setAccessibleName(toqstring(loadtext(txt::screenreview)));
 }
 
 bool ReviewWindow::eventFilter(QObject* watched, QEvent* e) {

@@ -41,8 +41,9 @@ QSlider* trackbar(VoiceDialog* form, const char* name, int left, int top) {
   return tb;
 }
 
-std::string caption(const QLabel* l) { return fromqstring(l->text()); }
-std::string caption(const QPushButton* b) { return fromqstring(b->text()); }
+// As a voice says them: without the accelerator marks.
+std::string caption(const QLabel* l) { return fromqstring(withoutaccelerator(l->text())); }
+std::string caption(const QPushButton* b) { return fromqstring(withoutaccelerator(b->text())); }
 
 std::string selectedvoicetext() {
   QListWidgetItem* item = voicedialog->voicelist->currentItem();
@@ -102,6 +103,9 @@ void VoiceDialog::FormCreate() {
   volumestatic->setText(toqstring(loadtext(txt::volumelabel)));
   vyberhlasbitbtn->setText(toqstring(loadtext(txt::choosevoice)));
   closebitbtn->setText(toqstring(loadtext(txt::closecaption)));
+  // The list and the track bars are named by their labels, as they read.
+  for (QLabel* l : {voicestatic, pitchstatic, speedstatic, volumestatic})
+    if (l->buddy()) l->buddy()->setAccessibleName(withoutaccelerator(l->text()));
   settingsstate.voiceallowed = readvoiceallowed();
   if (settingsstate.voiceallowed) fillvoicelist();
   speechstate.worddelimiters = std::string("\r ,");
