@@ -152,7 +152,7 @@ void edgeanswer(bool atedge) {
 void lineanswer() {
   edgeanswer(reviewstate.caretline == 0 || reviewstate.caretline >= screenrows);
   std::string line = reviewlinetext();
-  speakwait(line.empty() ? loadtext(txt::emptyline) : line);
+  speakwait(line.empty() ? loadtext(txt::emptyline) : line, speechkind::reviewline);
 }
 
 void characteranswer(int key, bool ctrl) {
@@ -161,7 +161,7 @@ void characteranswer(int key, bool ctrl) {
   edgeanswer(offset == 0 || offset == text.size());
   if (text.empty()) return;
   if (!ctrl) {
-    if (offset < text.size()) speakkey(std::string(1, text[offset]));
+    if (offset < text.size()) speakkey(std::string(1, text[offset]), speechkind::caretcharacter);
     return;
   }
   if (key != Qt::Key_Left && key != Qt::Key_Right) return;
@@ -310,7 +310,7 @@ void showscreenreview() {
     reviewwindow->showreviewtext();
     if (reviewchanged) reviewchanged();
     playtones({300, 450}, 100, 5);
-    speaknowait(loadtext(txt::screen));
+    speaknowait(loadtext(txt::screen), speechkind::focus);
     // Esc, the close button and the close box all end it with cancel.
     reviewwindow->exec();
   }

@@ -137,8 +137,8 @@ bool VoiceDialog::eventFilter(QObject* watched, QEvent* e) {
 
 void VoiceDialog::FormActivate() {
   if (!isVisible() || !isActiveWindow()) return;
-  speakwait(loadtext(txt::voicecaption));
-  speakwait(caption(voicestatic) + " " + selectedvoicetext());
+  speakwait(loadtext(txt::voicecaption), speechkind::focus);
+  speakwait(caption(voicestatic) + " " + selectedvoicetext(), speechkind::focus);
   // The announcement waits for speech, and the dialog may have been closed
   // meanwhile: a closed dialog has not announced itself for its next opening.
   if (isVisible()) speechstate.voicedlgactivated = true;
@@ -152,7 +152,7 @@ void VoiceDialog::done(int result) {
 void VoiceDialog::voicelistEnter() {
   if (!speechstate.voicedlgactivated) return;
   if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
-  speakwait(caption(voicestatic) + " " + selectedvoicetext());
+  speakwait(caption(voicestatic) + " " + selectedvoicetext(), speechkind::focus);
 }
 
 namespace {
@@ -163,12 +163,12 @@ QLabel* labelof(VoiceDialog& f, QSlider* tb) {
 
 void VoiceDialog::trackbarEnter(QSlider* tb) {
   if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
-  speakwait(caption(labelof(*this, tb)) + " " + std::to_string(tb->value()));
+  speakwait(caption(labelof(*this, tb)) + " " + std::to_string(tb->value()), speechkind::focus);
 }
 
 void VoiceDialog::buttonEnter(QPushButton* button) {
   if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
-  speakwait(caption(button));
+  speakwait(caption(button), speechkind::focus);
 }
 
 std::string trackbartag(const VoiceDialog& form, const QSlider* tb, int position) {
@@ -183,7 +183,7 @@ void VoiceDialog::trackbarChange(QSlider* tb) {
     speechstate.ttsengine->audioreset();
     speechstate.ttsengine->inject(trackbartag(*this, tb, position));
   }
-  if (isActiveWindow()) speakwait(std::to_string(position));
+  if (isActiveWindow()) speakwait(std::to_string(position), speechkind::slidervalue);
 }
 
 void VoiceDialog::showranges(const voiceranges& ranges) {
@@ -226,7 +226,7 @@ void recordmode() {
   bool active = voicedialog->isActiveWindow();
   if (active && speechstate.ttsengine) speechstate.ttsengine->audioreset();
   recordvoice(row);
-  if (active) speakwait(fromqstring(list->item(row)->text()));
+  if (active) speakwait(fromqstring(list->item(row)->text()), speechkind::listitem);
 }
 
 void selectvoice() {
@@ -281,6 +281,6 @@ void Voicesubmenucommand() {
     loadvoicesettings();
     speakwait(loadtext(txt::voiceselected));
   } else {
-    speakwait(speechstate.mainwindowcaption);
+    speakwait(speechstate.mainwindowcaption, speechkind::focus);
   }
 }
