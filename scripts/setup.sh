@@ -13,6 +13,7 @@ packages=(
   pulseaudio pulseaudio-utils
   libbrlapi-dev brltty
   xvfb xauth xdotool dbus-x11 at-spi2-core python3-pyatspi
+  orca
 )
 
 missing=()
