@@ -14,6 +14,7 @@ packages=(
   libbrlapi-dev brltty
   xvfb xauth xdotool openbox dbus-x11 at-spi2-core python3-pyatspi
   desktop-file-utils appstream lintian dpkg-dev file
+  orca
 )
 
 missing=()

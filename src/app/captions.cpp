@@ -9,22 +9,6 @@
 
 #include "platform/cp1250.h"
 
-QString withoutaccelerator(const QString& caption) {
-  QString out;
-  out.reserve(caption.size());
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    if (caption[i] == QLatin1Char('&')) {
-      if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&')) {
-        out += QLatin1Char('&');
-        ++i;
-      }
-      continue;
-    }
-    out += caption[i];
-  }
-  return out;
-}
-
 void setcaption(QDialog* window, const std::string& cp1250text) {
   // A title bar shows no accelerators; the text stays as it is.
   window->setWindowTitle(toqstring(cp1250text));

@@ -5,6 +5,8 @@
 #include <QString>
 #include <string>
 
+#include "platform/ui.h"
+
 class QAbstractButton;
 class QDialog;
 class QGroupBox;
@@ -13,8 +15,6 @@ class QPushButton;
 class QLabel;
 class QWidget;
 
-// "&Ok" reads "Ok"; "&&" stands for one ampersand.
-QString withoutaccelerator(const QString& caption);
 
 void setcaption(QDialog* window, const std::string& cp1250text);
 void setcaption(QAbstractButton* button, const std::string& cp1250text);

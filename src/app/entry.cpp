@@ -10,6 +10,7 @@
 #include "app/braillewindows.h"
 #include "base/paths.h"
 #include "braille/inputdialog.h"
+#include "platform/screenreader.h"
 #include "platform/ui.h"
 #include "review/reviewwindow.h"
 #include "speech/voicedialog.h"
@@ -101,6 +102,9 @@ int zelkramain(int argc, char** argv) {
   appstate.executablepath = QCoreApplication::applicationFilePath().toStdString();
   usepaths(layout);
   createwindows();
+  startscreenreaderwatch();
   mainwindow->show();
-  return app.exec();
+  const int result = app.exec();
+  stopscreenreaderwatch();
+  return result;
 }

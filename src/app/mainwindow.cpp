@@ -118,6 +118,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   makebulleted(usesapi5submenu, this);
   usesapi5submenu->setVisible(false);
   environmentsubmenu = additem(settingsmenu, "environmentsubmenu", "Ctrl+E");
+  // Its choices are radio items: one is always marked.
+  screenreadermenu = settingsmenu->addMenu(QString());
+  screenreadermenu->setObjectName("screenreadermenu");
+  screenreaderautomaticitem = additem(screenreadermenu, "screenreaderautomaticitem", nullptr);
+  screenreaderownvoiceitem = additem(screenreadermenu, "screenreaderownvoiceitem", nullptr);
+  auto* screenreaderchoices = new QActionGroup(this);
+  for (QAction* a : {screenreaderautomaticitem, screenreaderownvoiceitem}) {
+    a->setCheckable(true);
+    screenreaderchoices->addAction(a);
+  }
+  screenreaderautomaticitem->setChecked(true);
   helpmenu = menuBar()->addMenu(QString());
   helpmenu->setObjectName("helpmenu");
   aboutsubmenu = additem(helpmenu, "aboutsubmenu", nullptr);
@@ -130,6 +141,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(braillekeyboarditem, &QAction::triggered, this, &MainWindow::braillekeyboarditemClick);
   connect(soundssubmenu, &QAction::triggered, this, &MainWindow::soundssubmenuClick);
   connect(environmentsubmenu, &QAction::triggered, this, &MainWindow::environmentsubmenuClick);
+  connect(screenreaderautomaticitem, &QAction::triggered, this, [this] { screenreaderitemClick(automaticmode); });
+  connect(screenreaderownvoiceitem, &QAction::triggered, this, [this] { screenreaderitemClick(ownvoiceforall); });
 
   consolestate.screenchanged = [this] { showscreen(); };
 
@@ -174,6 +187,10 @@ void MainWindow::FormCreate() {
   Voicesubmenu->setEnabled(settingsstate.voiceallowed);
   if (settingsstate.sapi5) Voicesubmenu->setEnabled(false);
 
+  readscreenreadermode();
+  (settingsstate.screenreadermode == ownvoiceforall ? screenreaderownvoiceitem : screenreaderautomaticitem)
+      ->setChecked(true);
+
   // The steps below need nothing of each other but the wave bank, which
   // needs the device. A failing one is reported and the others go on: a
   // machine without a sound card must still type chords and name keys for
@@ -211,8 +228,12 @@ void MainWindow::setcaptions() {
   Voicesubmenu->setText(caption(txt::voiceitem, true));
   usesapi5submenu->setText(caption(txt::usesystemvoice));
   environmentsubmenu->setText(caption(txt::environmentitem, true));
+  screenreadermenu->setTitle(caption(txt::screenreadermenu));
+  screenreaderautomaticitem->setText(caption(txt::screenreaderautomatic));
+  screenreaderownvoiceitem->setText(caption(txt::screenreaderownvoice));
   helpmenu->setTitle(caption(txt::helpmenu));
   aboutsubmenu->setText(caption(txt::aboutitem));
+  printmemo->setAccessibleName(caption(txt::screen));
 }
 
 void MainWindow::showscreen() {
@@ -308,6 +329,16 @@ void MainWindow::usesapi5submenuClick() {
 void MainWindow::VoicesubmenuClick() { Voicesubmenucommand(); }
 
 void MainWindow::soundssubmenuClick() { soundssubmenucommand(); }
+
+void MainWindow::screenreaderitemClick(int mode) {
+  (mode == ownvoiceforall ? screenreaderownvoiceitem : screenreaderautomaticitem)->setChecked(true);
+  settingsstate.screenreadermode = mode;
+  try {
+    writescreenreadermode();
+  } catch (const std::exception& e) {
+    reportexception(e);
+  }
+}
 void MainWindow::environmentsubmenuClick() { environmentsubmenucommand(); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -51,6 +51,9 @@ class MainWindow : public QMainWindow {
   QAction* Voicesubmenu;
   QAction* usesapi5submenu;
   QAction* environmentsubmenu;
+  QMenu* screenreadermenu;
+  QAction* screenreaderautomaticitem;
+  QAction* screenreaderownvoiceitem;
   QMenu* helpmenu;
   QAction* aboutsubmenu;
 
@@ -63,6 +66,8 @@ class MainWindow : public QMainWindow {
   void braillekeyboarditemClick();
   void soundssubmenuClick();
   void environmentsubmenuClick();
+  // A choice of the screen reader submenu: marked, set and saved.
+  void screenreaderitemClick(int mode);
 
   // The keys typed in the window, seen before the screen gets them: key
   // down, then each character the key types, then key up.

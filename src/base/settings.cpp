@@ -40,6 +40,7 @@ constexpr settingkey personkey{"Voice", "person"};
 constexpr integerkey pitchkey{{"Voice", "pitch"}, 0};
 constexpr integerkey speedkey{{"Voice", "speed"}, 0};
 constexpr integerkey volumekey{{"Voice", "volume"}, 255};
+constexpr integerkey screenreadermodekey{{"screenreader", "mode"}, automaticmode};
 
 int read(const integerkey& k) { return readprofileinteger(settingsstate.settingsfile, k.section, k.name, k.def); }
 bool read(const booleankey& k) { return readprofilebool(settingsstate.settingsfile, k.section, k.name, k.def); }
@@ -65,6 +66,13 @@ void readbrailledisplay() {
 }
 
 void writebrailledisplay() { writeprofilebool(settingsstate.settingsfile, "braille", "display", settingsstate.brailledisplayon); }
+
+void readscreenreadermode() {
+  const int mode = read(screenreadermodekey);
+  settingsstate.screenreadermode = mode == ownvoiceforall ? ownvoiceforall : automaticmode;
+}
+
+void writescreenreadermode() { write(screenreadermodekey, settingsstate.screenreadermode); }
 
 void readsettings(bool enumeratorexists, settingsmarks& marks) {
   struct stat st {};

@@ -11,6 +11,7 @@ struct settingsstatetype {
   bool braillekeys = false;        // the chord keyboard is on
   bool sapi5 = false;              // engine kind: true = the system voice
   bool brailledisplayon = true;    // a refreshable braille display is used when there is one
+  int screenreadermode = 0;        // beside a screen reader: a screenreadermode value
   // The executable's path with ".ini" in place of its extension. Set by the
   // entry from the executable's path; tests point it at a temporary folder.
   std::string settingsfile = "zelkra.ini";
@@ -27,6 +28,22 @@ void writelanguage();
 // to BRLTTY's own screen reading.
 void readbrailledisplay();
 void writebrailledisplay();
+
+// What the application does beside a screen reader ([screenreader] mode).
+// There is no third mode, "through the screen reader": Orca 43 has no way
+// for an application to hand it text to speak (no announcement event for Qt
+// applications, no remote control), so it cannot be offered.
+enum screenreadermode : int {
+  // While a screen reader runs, the application's own texts go through the
+  // system voice and what the reader says itself is left to it; without one,
+  // as ownvoiceforall.
+  automaticmode = 0,
+  // Everything in the application's own voice, as without a screen reader.
+  ownvoiceforall = 1,
+};
+// A value outside the modes reads as automaticmode.
+void readscreenreadermode();
+void writescreenreadermode();
 
 // What readsettings found for the two menu marks.
 struct settingsmarks {

@@ -8,7 +8,7 @@
 namespace {
 
 // Kept as UTF-8 here and converted to Windows-1250 once, at first use.
-constexpr int textcount = 47;
+constexpr int textcount = 52;
 constexpr int languagecount = 3;
 
 constexpr std::array<std::array<std::string_view, textcount>, languagecount> table = {{
@@ -60,6 +60,11 @@ constexpr std::array<std::array<std::string_view, textcount>, languagecount> tab
         "Prosím přepiš",  // 44
         "U&končit program",  // 45
         "&Braillská klávesnice",  // 46
+        "Čtečka &obrazovky",  // 47
+        "&Automaticky",  // 48
+        "&Vlastní hlas pro vše",  // 49
+        "Vstupní řádek",  // 50
+        "Prohlížení obrazovky",  // 51
     }},
     {{
         "English",  // 0
@@ -109,6 +114,11 @@ constexpr std::array<std::array<std::string_view, textcount>, languagecount> tab
         "Please retype",  // 44
         "E&xit program",  // 45
         "&Braille keyboard",  // 46
+        "Screen &reader",  // 47
+        "&Automatic",  // 48
+        "&Own voice for everything",  // 49
+        "Input line",  // 50
+        "Screen review",  // 51
     }},
     {{
         "Slovenčina",  // 0
@@ -158,6 +168,11 @@ constexpr std::array<std::array<std::string_view, textcount>, languagecount> tab
         "Prosím prepíš",  // 44
         "U&končiť program",  // 45
         "&Braillská klávesnica",  // 46
+        "Čítačka &obrazovky",  // 47
+        "&Automaticky",  // 48
+        "&Vlastný hlas pre všetko",  // 49
+        "Vstupný riadok",  // 50
+        "Prezeranie obrazovky",  // 51
     }},
 }};
 

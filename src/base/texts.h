@@ -1,5 +1,5 @@
 // The application's own texts in Czech (base 1000), English (2000) and
-// Slovak (3000): text base + index, index 0..46.
+// Slovak (3000): text base + index, index 0..51.
 #pragma once
 #include <string>
 #include <utility>
@@ -55,6 +55,11 @@ enum : int {
   retype = 44,
   exitprogram = 45,
   braillekeyboard = 46,
+  screenreadermenu = 47,
+  screenreaderautomatic = 48,
+  screenreaderownvoice = 49,
+  inputline = 50,
+  screenreview = 51,
 };
 }  // namespace txt
 

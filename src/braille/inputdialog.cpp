@@ -138,7 +138,7 @@ class lineedit : public QLineEdit {
       QLineEdit::keyPressEvent(e);
     if (down.click) playclick(2);
     if (down.beep) playbeep();
-    if (down.saykey) speakkey(down.key);
+    if (down.saykey) speakkey(down.key, speechkind::typedcharacter);
     if (down.saytext) speakwait(down.text);
     if (!echo.empty()) speakkey(echo.substr(0, 1));
     if (down.review) showscreenreview();
@@ -165,7 +165,7 @@ class lineedit : public QLineEdit {
     }
     const std::string typed = fromqstring(e->commitString());
     QLineEdit::inputMethodEvent(e);
-    if (!typed.empty()) speakkey(typed);
+    if (!typed.empty()) speakkey(typed, speechkind::typedcharacter);
   }
   void keyReleaseEvent(QKeyEvent* e) override {
     QLineEdit::keyReleaseEvent(e);
@@ -221,6 +221,7 @@ void InputDialog::FormCreate() {
   setWindowTitle(toqstring(loadtext(txt::enterdata)));
   Enterbitbtn->setText(toqstring(loadtext(txt::okcaption)));
   exitprogrambtn->setText(toqstring(loadtext(txt::exitprogram)));
+  inputedit->setAccessibleName(toqstring(loadtext(txt::inputline)));
 }
 
 bool InputDialog::askline(std::string& line) {
@@ -280,7 +281,7 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
       else if (ctrl)
         speakwait(wordat(text, caret));
       else
-        speakkey(after);
+        speakkey(after, speechkind::caretcharacter);
       if (caretof(inputedit) > 0)
         atedge = false;
       else if (!atedge)
@@ -294,7 +295,7 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
           speakwait(wordat(text, caret));
         } else {
           atedge = false;
-          speakkey(after);
+          speakkey(after, speechkind::caretcharacter);
         }
       } else if (!atedge) {
         atedge = true;
@@ -305,7 +306,7 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
       }
       break;
     case vk::home:
-      speakkey(after);
+      speakkey(after, speechkind::caretcharacter);
       break;
     case vk::end:
       playclick(2);
@@ -324,19 +325,19 @@ void InputDialog::inputeditEnter() {
   }
   stopspeech();
   const std::string text = fromqstring(inputedit->text());
-  speakwait(text.empty() ? loadtext(txt::emptyline) : text);
+  speakwait(text.empty() ? loadtext(txt::emptyline) : text, speechkind::focus);
 }
 
 void InputDialog::EnterbitbtnEnter() {
   stopspeech();
   inputdialogstate.announcefocus = true;
-  speakwait(spokencaption(Enterbitbtn));
+  speakwait(spokencaption(Enterbitbtn), speechkind::focus);
 }
 
 void InputDialog::exitprogrambtnEnter() {
   stopspeech();
   inputdialogstate.announcefocus = true;
-  speakwait(spokencaption(exitprogrambtn));
+  speakwait(spokencaption(exitprogrambtn), speechkind::focus);
 }
 
 void InputDialog::exitprogrambtnClick() {

@@ -37,6 +37,10 @@ extern uistate ui;
 // thread; does nothing without an application object.
 void posttoui(std::function<void()> f);
 
+// A caption as a screen reader or a voice says it: "&Ok" reads "Ok"; "&&"
+// stands for one ampersand.
+QString withoutaccelerator(const QString& caption);
+
 // A plain sleep: window messages are not handled meanwhile.
 void sleepms(int ms);
 

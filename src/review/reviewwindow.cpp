@@ -154,7 +154,7 @@ void edgeanswer(bool atedge) {
 void lineanswer() {
   edgeanswer(reviewstate.caretline == 0 || reviewstate.caretline >= screenrows);
   std::string line = reviewlinetext();
-  speakwait(line.empty() ? loadtext(txt::emptyline) : line);
+  speakwait(line.empty() ? loadtext(txt::emptyline) : line, speechkind::reviewline);
 }
 
 void characteranswer(int key, bool ctrl) {
@@ -163,7 +163,7 @@ void characteranswer(int key, bool ctrl) {
   edgeanswer(offset == 0 || offset == text.size());
   if (text.empty()) return;
   if (!ctrl) {
-    if (offset < text.size()) speakkey(std::string(1, text[offset]));
+    if (offset < text.size()) speakkey(std::string(1, text[offset]), speechkind::caretcharacter);
     return;
   }
   if (key != Qt::Key_Left && key != Qt::Key_Right) return;
@@ -236,6 +236,7 @@ ReviewWindow::ReviewWindow(QWidget* parent) : QDialog(parent) {
 void ReviewWindow::FormCreate() {
   setWindowTitle(toqstring(loadtext(txt::screen)));
   closebitbtn->setText(toqstring(loadtext(txt::closecaption)));
+  virtualscrmemo->setAccessibleName(toqstring(loadtext(txt::screenreview)));
 }
 
 bool ReviewWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -330,7 +331,7 @@ void showscreenreview() {
     reviewwindow->showreviewtext();
     if (reviewchanged) reviewchanged();
     playtones({300, 450}, 100, 5);
-    speaknowait(loadtext(txt::screen));
+    speaknowait(loadtext(txt::screen), speechkind::focus);
     // Answered as soon as the window shows, if the key is up by then.
     QTimer::singleShot(0, reviewwindow, [] { answeropeningrelease(); });
     // Esc, the close button and the close box all end it with cancel.

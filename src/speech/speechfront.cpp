@@ -1,10 +1,15 @@
 #include "speech/speechfront.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "base/settings.h"
 #include "sound/sound.h"
+#include "platform/cp1250.h"
+#include "platform/screenreader.h"
 #include "platform/systemvoice.h"
 #include "platform/ui.h"
 #include "speech/engines.h"
@@ -16,8 +21,53 @@ void TTTSNotifySink::audiostop() { speechstate.sapi4speaking = false; }
 void voice5StartStream() { speechstate.sapi5speaking = true; }
 void voice5EndStream() { speechstate.sapi5speaking = false; }
 
-void speakwait(const std::string& text) {
-  if (settingsstate.sapi5) {
+speechroute speechroutefor(speechkind what, int screenreadermode, bool screenreaderrunning) {
+  if (screenreadermode == ownvoiceforall || !screenreaderrunning) return speechroute::ownvoice;
+  return what == speechkind::own ? speechroute::systemvoice : speechroute::screenreader;
+}
+
+namespace {
+
+// With ZELKRA_SPEECH_TRACE naming a file, one line for each text the front
+// is given: the wall-clock time in seconds, where it went ("own",
+// "system" or "reader") and the text in UTF-8. The end-to-end test beside a
+// real screen reader compares it with the reader's own log.
+void tracespeech(speechroute route, const std::string& text) {
+  static std::FILE* file = [] {
+    const char* path = std::getenv("ZELKRA_SPEECH_TRACE");
+    std::FILE* f = path && *path ? std::fopen(path, "a") : nullptr;
+    if (f) std::setvbuf(f, nullptr, _IOLBF, 0);
+    return f;
+  }();
+  if (!file || text.empty()) return;
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const char* where = route == speechroute::systemvoice ? "system" : route == speechroute::screenreader ? "reader" : "own";
+  std::string line = cp1250toutf8(text);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  std::fprintf(file, "%.3f\t%s\t%s\n", now, where, line.c_str());
+}
+
+// Where a text goes now; the system voice is connected when it is first
+// needed for the voice engine's texts.
+speechroute routenow(speechkind what, const std::string& text) {
+  const speechroute route = speechroutefor(what, settingsstate.screenreadermode, screenreaderstate.running);
+  tracespeech(route, text);
+  if (route == speechroute::systemvoice && !speechstate.voice5) connectsystemvoice();
+  return route;
+}
+
+// The system voice speaks: the kind chosen, or the route beside a screen
+// reader for a user who lets the application speak at all.
+bool bysystemvoice(speechroute route) {
+  return settingsstate.sapi5 || (route == speechroute::systemvoice && settingsstate.voiceallowed);
+}
+
+}  // namespace
+
+void speakwait(const std::string& text, speechkind what) {
+  const speechroute route = routenow(what, text);
+  if (route == speechroute::screenreader) return;
+  if (bysystemvoice(route)) {
     // Without the system voice there is nothing that would end the wait.
     if (text.empty() || !speechstate.voice5) return;
     speechstate.sapi5speaking = true;
@@ -30,8 +80,10 @@ void speakwait(const std::string& text) {
   waitwhile(speechstate.sapi4speaking);
 }
 
-void speaknowait(const std::string& text) {
-  if (settingsstate.sapi5) {
+void speaknowait(const std::string& text, speechkind what) {
+  const speechroute route = routenow(what, text);
+  if (route == speechroute::screenreader) return;
+  if (bysystemvoice(route)) {
     if (speechstate.voice5) speechstate.voice5->speak(text);
     return;
   }
@@ -65,16 +117,20 @@ std::string keyname(unsigned char ch) {
   return std::string(1, char(ch));
 }
 
-void speakkey(const std::string& text) {
+void speakkey(const std::string& text, speechkind what) {
   if (!speechstate.voiceready) return;
   if (text.empty() || (text.size() == 1 && text[0] == '\0')) return;
   unsigned char ch = static_cast<unsigned char>(text[0]);
+  // The capital's tone is the device's own sound: it stays when the reader
+  // says the character.
   if (text.size() == 1 && iscapital(ch)) playtones({2000}, 20, 1);
+  std::string name = keyname(ch);
+  const speechroute route = routenow(what, name);
+  if (route == speechroute::screenreader) return;
   bool named = std::any_of(speechstate.keynames.begin(), speechstate.keynames.end(),
                            [ch](const echokeytype& slot) { return slot.code == ch; });
-  std::string name = keyname(ch);
   if (name.empty()) return;
-  if (settingsstate.sapi5) {
+  if (bysystemvoice(route)) {
     // Key names are SSML for the system voice; a bare character is escaped.
     if (speechstate.voice5) speechstate.voice5->speak(named ? name : escapexml(name), {.ssml = true});
     return;
@@ -89,6 +145,9 @@ void stopspeech() {
     if (speechstate.voice5) speechstate.voice5->speak("", {.purge = true});
     return;
   }
+  // Texts sent to the system voice beside a screen reader. The purge drops
+  // this application's messages only.
+  if (speechstate.voice5 && speechstate.sapi5speaking) speechstate.voice5->speak("", {.purge = true});
   if (speechstate.voiceready && speechstate.sapi4speaking && speechstate.ttsengine) speechstate.ttsengine->audioreset();
 }
 

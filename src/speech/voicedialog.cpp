@@ -41,8 +41,9 @@ QSlider* trackbar(VoiceDialog* form, const char* name, int left, int top) {
   return tb;
 }
 
-std::string caption(const QLabel* l) { return fromqstring(l->text()); }
-std::string caption(const QPushButton* b) { return fromqstring(b->text()); }
+// As a voice says them: without the accelerator marks.
+std::string caption(const QLabel* l) { return fromqstring(withoutaccelerator(l->text())); }
+std::string caption(const QPushButton* b) { return fromqstring(withoutaccelerator(b->text())); }
 
 std::string selectedvoicetext() {
   QListWidgetItem* item = voicedialog->voicelist->currentItem();
@@ -102,6 +103,9 @@ void VoiceDialog::FormCreate() {
   volumestatic->setText(toqstring(loadtext(txt::volumelabel)));
   vyberhlasbitbtn->setText(toqstring(loadtext(txt::choosevoice)));
   closebitbtn->setText(toqstring(loadtext(txt::closecaption)));
+  // The list and the track bars are named by their labels, as they read.
+  for (QLabel* l : {voicestatic, pitchstatic, speedstatic, volumestatic})
+    if (l->buddy()) l->buddy()->setAccessibleName(withoutaccelerator(l->text()));
   settingsstate.voiceallowed = readvoiceallowed();
   if (settingsstate.voiceallowed) fillvoicelist();
   speechstate.worddelimiters = std::string("\r ,");
@@ -133,8 +137,8 @@ bool VoiceDialog::eventFilter(QObject* watched, QEvent* e) {
 
 void VoiceDialog::FormActivate() {
   if (!isVisible() || !isActiveWindow()) return;
-  speakwait(loadtext(txt::voicecaption));
-  speakwait(caption(voicestatic) + " " + selectedvoicetext());
+  speakwait(loadtext(txt::voicecaption), speechkind::focus);
+  speakwait(caption(voicestatic) + " " + selectedvoicetext(), speechkind::focus);
   // The announcement waits for speech, and the dialog may have been closed
   // meanwhile: a closed dialog has not announced itself for its next opening.
   if (isVisible()) speechstate.voicedlgactivated = true;
@@ -148,7 +152,7 @@ void VoiceDialog::done(int result) {
 void VoiceDialog::voicelistEnter() {
   if (!speechstate.voicedlgactivated) return;
   if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
-  speakwait(caption(voicestatic) + " " + selectedvoicetext());
+  speakwait(caption(voicestatic) + " " + selectedvoicetext(), speechkind::focus);
 }
 
 namespace {
@@ -159,12 +163,12 @@ QLabel* labelof(VoiceDialog& f, QSlider* tb) {
 
 void VoiceDialog::trackbarEnter(QSlider* tb) {
   if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
-  speakwait(caption(labelof(*this, tb)) + " " + std::to_string(tb->value()));
+  speakwait(caption(labelof(*this, tb)) + " " + std::to_string(tb->value()), speechkind::focus);
 }
 
 void VoiceDialog::buttonEnter(QPushButton* button) {
   if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
-  speakwait(caption(button));
+  speakwait(caption(button), speechkind::focus);
 }
 
 std::string trackbartag(const VoiceDialog& form, const QSlider* tb, int position) {
@@ -179,7 +183,7 @@ void VoiceDialog::trackbarChange(QSlider* tb) {
     speechstate.ttsengine->audioreset();
     speechstate.ttsengine->inject(trackbartag(*this, tb, position));
   }
-  if (isActiveWindow()) speakwait(std::to_string(position));
+  if (isActiveWindow()) speakwait(std::to_string(position), speechkind::slidervalue);
 }
 
 void VoiceDialog::showranges(const voiceranges& ranges) {
@@ -222,7 +226,7 @@ void recordmode() {
   bool active = voicedialog->isActiveWindow();
   if (active && speechstate.ttsengine) speechstate.ttsengine->audioreset();
   recordvoice(row);
-  if (active) speakwait(fromqstring(list->item(row)->text()));
+  if (active) speakwait(fromqstring(list->item(row)->text()), speechkind::listitem);
 }
 
 void selectvoice() {
@@ -277,6 +281,6 @@ void Voicesubmenucommand() {
     loadvoicesettings();
     speakwait(loadtext(txt::voiceselected));
   } else {
-    speakwait(speechstate.mainwindowcaption);
+    speakwait(speechstate.mainwindowcaption, speechkind::focus);
   }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -130,6 +131,41 @@ TEST_F(MainWindowTest, EnglishSettingsAndMarks) {
   EXPECT_TRUE(settingsstate.voiceallowed);
   EXPECT_FALSE(mainwindow->Voicesubmenu->isEnabled()) << "the system voice has no voice dialog";
   EXPECT_EQ(brailletable.keynamefile, "english.zky");
+}
+
+TEST_F(MainWindowTest, ScreenReaderChoiceByKeyboardIsMarkedSavedAndReadAtStart) {
+  start("[environment]\nlanguage=2000\n");
+  EXPECT_EQ(mainwindow->screenreadermenu->title(), q("Screen &reader"));
+  EXPECT_EQ(mainwindow->screenreaderautomaticitem->text(), q("&Automatic"));
+  EXPECT_EQ(mainwindow->screenreaderownvoiceitem->text(), q("&Own voice for everything"));
+  EXPECT_TRUE(mainwindow->screenreaderautomaticitem->isChecked()) << "the default";
+  EXPECT_EQ(mainwindow->printmemo->accessibleName(), q("Screen"));
+  EXPECT_EQ(inputdialog->inputedit->accessibleName(), q("Input line"));
+  EXPECT_EQ(reviewwindow->virtualscrmemo->accessibleName(), q("Screen review"));
+
+  // Alt+S opens Settings, R its Screen reader submenu, O the second choice.
+  QTest::keyClick(mainwindow->windowHandle(), Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(testsupport::waitfor("the Settings menu open", [] { return mainwindow->settingsmenu->isVisible(); }));
+  QTest::keyClick(mainwindow->settingsmenu, Qt::Key_R);
+  ASSERT_TRUE(testsupport::waitfor("the Screen reader submenu open",
+                                   [] { return mainwindow->screenreadermenu->isVisible(); }));
+  QTest::keyClick(mainwindow->screenreadermenu, Qt::Key_O);
+  ASSERT_TRUE(testsupport::waitfor("the own voice chosen",
+                                   [] { return settingsstate.screenreadermode == ownvoiceforall; }));
+  EXPECT_TRUE(mainwindow->screenreaderownvoiceitem->isChecked());
+  EXPECT_FALSE(mainwindow->screenreaderautomaticitem->isChecked());
+  EXPECT_NE(readfile(settingsstate.settingsfile).find("[screenreader]\nmode=1"), std::string::npos);
+
+  destroywindows();
+  settingsstate.screenreadermode = automaticmode;
+  start();
+  EXPECT_EQ(settingsstate.screenreadermode, ownvoiceforall);
+  EXPECT_TRUE(mainwindow->screenreaderownvoiceitem->isChecked());
+  // A mode this version does not know reads as automatic.
+  destroywindows();
+  start("[screenreader]\nmode=2\n");
+  EXPECT_EQ(settingsstate.screenreadermode, automaticmode);
+  EXPECT_TRUE(mainwindow->screenreaderautomaticitem->isChecked());
 }
 
 TEST_F(MainWindowTest, UnknownLanguageGivesEmptyTexts) {

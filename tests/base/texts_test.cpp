@@ -23,7 +23,10 @@ TEST(Texts, TextsByBaseAndIndex) {
       {3000, 18, "Používanie hlasu nie je povolené. Povoliť ho môžete v menu Nastavenia/Zvuky."},
       {3000, 46, "&Braillská klávesnica"},
       {4000, 1, ""},
-      {1000, 47, ""},
+      {1000, 47, "Čtečka &obrazovky"},
+      {2000, 49, "&Own voice for everything"},
+      {3000, 51, "Prezeranie obrazovky"},
+      {1000, 52, ""},
       {1000, -1, ""},
       {0, 1001, "Překladač Zelkra Basicu"},  // only base + index counts
       {-2147483647, -2, ""},
@@ -34,7 +37,7 @@ TEST(Texts, TextsByBaseAndIndex) {
 
 TEST(Texts, EveryLanguageHasAllTextsInWindows1250) {
   for (int base : {1000, 2000, 3000})
-    for (int i = 0; i <= 46; ++i) {
+    for (int i = 0; i <= 51; ++i) {
       std::string t = TResourceLocalizer::loadtext(base, i);
       EXPECT_FALSE(t.empty()) << base + i;
       EXPECT_EQ(t.find('?'), std::string::npos) << base + i << ": a character without a byte";

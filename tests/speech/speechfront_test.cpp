@@ -4,6 +4,7 @@
 
 #include "support/casename.h"
 #include "fixture.h"
+#include "platform/screenreader.h"
 #include "platform/ui.h"
 
 using strings = std::vector<std::string>;
@@ -29,7 +30,7 @@ class SpeechFrontRows : public SpeechFrontTest, public ::testing::WithParamInter
 struct EngineCase {
   const char* name;
   bool sapi5, allowed, engine;
-  void (*call)(const std::string&);
+  void (*call)(const std::string&, speechkind);
   std::string text;
   strings expected;
 };
@@ -53,7 +54,7 @@ TEST_P(SpeechFrontCalls, EachCallReachesTheEngineOfTheKindInUse) {
   if (c.engine) selectfirstvoice();
   settingsstate.sapi5 = c.sapi5;
   settingsstate.voiceallowed = c.allowed;
-  c.call(c.text);
+  c.call(c.text, speechkind::own);
   processmessages();
   EXPECT_EQ(standins::take(), c.expected);
   EXPECT_FALSE(speechstate.sapi5speaking);
@@ -118,6 +119,53 @@ TEST_F(SpeechFrontTest, StopSpeechResetsOnlyAudioUnderWay) {
   settingsstate.sapi5 = true;
   stopspeech();
   EXPECT_EQ(standins::take(), strings{"speak::purge"});
+}
+
+TEST_F(SpeechFrontTest, BesideAScreenReaderOwnTextsGoToTheSystemVoiceAndTheRestIsLeftToIt) {
+  selectfirstvoice();  // the voice engine is the kind in use
+  speechstate.voiceready = true;
+  screenreaderstate.running = true;
+  settingsstate.screenreadermode = automaticmode;
+
+  speakwait("hra");  // a printed line: the wait ends with the system voice's utterance
+  EXPECT_FALSE(speechstate.sapi5speaking);
+  speakwait("Petr", speechkind::listitem);
+  speakwait("Hlasy Petr", speechkind::focus);
+  speakwait("7", speechkind::slidervalue);
+  speakwait("prázdný řádek", speechkind::reviewline);
+  speakkey("a", speechkind::typedcharacter);
+  speakkey("a", speechkind::caretcharacter);
+  speaknowait("Obrazovka", speechkind::focus);
+  speakkey("a");  // a chord's echo
+  speaknowait("konec obrazovky");
+  processmessages();
+  EXPECT_EQ(standins::take(), (strings{"speak:hra", "speak:a:ssml", "speak:konec obrazovky"}));
+
+  // A key stops the application's texts in the system voice.
+  standins::holds = true;
+  speaknowait("dlouhá věta");
+  processmessages();
+  ASSERT_TRUE(speechstate.sapi5speaking);
+  stopspeech();
+  processmessages();
+  EXPECT_FALSE(speechstate.sapi5speaking);
+  EXPECT_EQ(standins::take(), (strings{"speak:dlouhá věta", "speak::purge"}));
+  standins::holds = false;
+
+  // A user who turned the voice off hears nothing of the application.
+  settingsstate.voiceallowed = false;
+  speakwait("hra");
+  EXPECT_EQ(standins::take(), strings{});
+  settingsstate.voiceallowed = true;
+
+  // Without the reader, or with the own voice for everything, nothing changes.
+  screenreaderstate.running = false;
+  speakwait("Petr", speechkind::listitem);
+  screenreaderstate.running = true;
+  settingsstate.screenreadermode = ownvoiceforall;
+  speakwait("hra");
+  speakkey("a", speechkind::typedcharacter);
+  EXPECT_EQ(standins::take(), (strings{"text:Petr", "text:hra", "text:a"}));
 }
 
 namespace {

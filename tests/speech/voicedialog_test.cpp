@@ -34,6 +34,13 @@ strings without(const strings& all, const std::string& prefix) {
   return out;
 }
 
+// A label's text as it is spoken: without its accelerator mark.
+std::string spokenlabel(int index) {
+  std::string t = loadtext(index);
+  t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
+  return t;
+}
+
 }  // namespace
 
 class VoiceDialogTest : public SpeechFixture {
@@ -55,7 +62,7 @@ TEST_F(VoiceDialogTest, FirstOpeningSelectsAndSavesJakubThenAnnouncesTheDialog) 
   strings spoken;
   for (const auto& s : all)
     if (s.rfind("text:", 0) == 0) spoken.push_back(s);
-  EXPECT_EQ(spoken, (strings{text(txt::voicecaption), "text:" + loadtext(txt::voiceslabel) + " Jakub", "text:zelkra - Zelkra"}));
+  EXPECT_EQ(spoken, (strings{text(txt::voicecaption), "text:" + spokenlabel(txt::voiceslabel) + " Jakub", "text:zelkra - Zelkra"}));
   EXPECT_EQ(readprofilestring(settingsstate.settingsfile, "Voice", "person", ""), "Jakub");
   EXPECT_EQ(readprofileinteger(settingsstate.settingsfile, "Voice", "speed", 0), 175);
   EXPECT_EQ(readprofileinteger(settingsstate.settingsfile, "Voice", "volume", 0), 255);
@@ -89,12 +96,12 @@ TEST_F(VoiceDialogTest, TrackBarKeysSendTheirTagAndSpeakTheNewValue) {
   });
   Voicesubmenucommand();
   strings all = standins::take();
-  auto from = std::find(all.begin(), all.end(), "text:" + loadtext(txt::pitchlabel) + " 50");
+  auto from = std::find(all.begin(), all.end(), "text:" + spokenlabel(txt::pitchlabel) + " 50");
   ASSERT_NE(from, all.end());
   strings rest(from, all.end());
-  EXPECT_EQ(rest, (strings{"text:" + loadtext(txt::pitchlabel) + " 50", "reset", "text:" + loadtext(txt::speedlabel) + " 175",
+  EXPECT_EQ(rest, (strings{"text:" + spokenlabel(txt::pitchlabel) + " 50", "reset", "text:" + spokenlabel(txt::speedlabel) + " 175",
                            "reset", "inject:\\Spd=176\\", "text:176", "reset",
-                           "text:" + loadtext(txt::volumelabel) + " 255", "text:zelkra - Zelkra"}));
+                           "text:" + spokenlabel(txt::volumelabel) + " 255", "text:zelkra - Zelkra"}));
 }
 
 namespace {
