@@ -92,12 +92,7 @@ def main(cmake, builddir):
         installed = snapshot(prefix)
         d.start([zelkra], cwd=elsewhere, env=env)
         d.key("ctrl+s")
-        d.waitfor("O kolik dolarů budeme hrát?")
-        d.focus("Vlož data")
-        d.type("10")
-        d.key("Return")
-        d.waitfor("Dobrá, hrajeme tedy o 10 dolarů")
-        d.focus("zelkra")
+        d.bet()
         d.key("alt+p")
         d.key("e")
         assert d.waitexit() == 0, d.app.returncode

@@ -140,12 +140,7 @@ def main(bindir):
                 d.xdotool("keyup", modifier)
 
             chord("ctrl", "Control_L", "s")
-            d.waitfor("O kolik dolarů budeme hrát?")
-            d.focus("Vlož data")
-            d.type("10")
-            d.key("Return")
-            d.waitfor("Dobrá, hrajeme tedy o 10 dolarů")
-            d.focus("zelkra")
+            d.bet()
             d.waitfor("Chceš ještě kartu?", seconds=120)
             d.key("n")
             d.waitfor("Chceš pokračovat?", seconds=120)

@@ -214,6 +214,16 @@ class Desktop:
     def waitfor(self, text, seconds=60, count=1):
         return self.wait(lambda: self.screentext().count(text) >= count, seconds, repr(text))
 
+    def bet(self, amount="10"):
+        """Answers the game's question for the bet by typing it into the
+        input dialog, and waits until the game has taken it."""
+        self.waitfor("O kolik dolarů budeme hrát?")
+        self.focus("Vlož data")
+        self.type(amount)
+        self.key("Return")
+        self.waitfor(f"Dobrá, hrajeme tedy o {amount} dolarů")
+        self.focus("zelkra")
+
     def focus(self, name):
         out = self.wait(lambda: subprocess.run(
             ["xdotool", "search", "--onlyvisible", "--name", name], env=self.env(),
