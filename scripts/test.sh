@@ -37,7 +37,9 @@ ctest --preset ci -L '^(desktop|realtime)$' --repeat until-pass:3
 
 build asan
 echo "== asan: tests"
-ctest --preset asan -LE '^(desktop|realtime|package)$'
+# (The asan preset's own exclusion would take the place of -LE: its
+# folder is named instead.)
+ctest --test-dir build/asan --output-on-failure --timeout 600 -LE '^(desktop|realtime|package)$'
 echo "== asan: desktop tests"
 ctest --preset asan -L '^desktop$' --repeat until-pass:3
 
