@@ -8,11 +8,11 @@ to a focus without a name."""
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import time
 
+import desktop
 from desktop import Desktop, waituntil
 
 SETTINGS = """[voice]
@@ -186,13 +186,7 @@ def main(bindir):
             d.key("e")
             assert d.waitexit() == 0
         finally:
-            if orca is not None and orca.poll() is None:
-                orca.send_signal(signal.SIGTERM)
-                try:
-                    orca.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    orca.kill()
-                    orca.wait()
+            desktop.stop(orca)
             speechd.kill()
             speechd.wait()
 

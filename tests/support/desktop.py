@@ -37,6 +37,18 @@ def startxvfb(size="1280x1024x24"):
     return xvfb, ":" + number
 
 
+def stop(proc):
+    """Ends a process of the test: asked first, killed after 10 s."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def waituntil(probe, seconds, what, seen=None):
     """Polls probe until it gives a true value, for seconds stretched by the
     time scale; on timeout names what it waited for and what it saw."""
@@ -138,13 +150,7 @@ class Desktop:
 
     def __exit__(self, *exc):
         for proc in (self.app, self.speechd, self.wm, self.xvfb):
-            if proc and proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop(proc)
         shutil.rmtree(self.work, ignore_errors=True)
 
     def env(self):
