@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 #include "app/mainwindow.h"
 #include "base/settings.h"
@@ -79,6 +81,61 @@ void followfocus() {
 
 }  // namespace
 
+namespace {
+
+int screencursorcode() { return consolestate.screencursor.getrow() * 256 + consolestate.screencursor.getcolumn(); }
+
+// The screen line the display shows while it follows the cursor: the
+// cursor's, or the line just printed when a PRINT ended its line.
+int cursorline() {
+  const int row = std::min<int>(consolestate.screencursor.getrow(), screenrows - 1);
+  if (row > 0 && consolestate.screencursor.getcolumn() == 0 &&
+      trimmed(consolestate.screenlines[std::size_t(row)]).empty())
+    return row - 1;
+  return row;
+}
+
+// New output (the screen or its cursor changed) brings the display back to
+// the cursor's line, as BRLTTY does on a console.
+void followoutput() {
+  auto& s = braillewindowsstate;
+  if (s.readingrow < 0) return;
+  if (s.readcursor != screencursorcode() ||
+      !std::equal(s.readscreen.begin(), s.readscreen.end(), consolestate.screenlines.begin(),
+                  consolestate.screenlines.end()))
+    s.readingrow = -1;
+}
+
+// The display's reading keys in the main window: they move over the 24
+// screen lines; the game does not see them.
+void readscreenline(const braillekey& key) {
+  auto& s = braillewindowsstate;
+  followoutput();
+  const int from = s.readingrow >= 0 ? s.readingrow : cursorline();
+  int to = from;
+  switch (key.what) {
+    case braillekey::lineup: to = std::max(from - 1, 0); break;
+    case braillekey::linedown: to = std::min(from + 1, screenrows - 1); break;
+    case braillekey::top: to = 0; break;
+    case braillekey::bottom: to = screenrows - 1; break;
+    default: to = -1; break;
+  }
+  if (to == from && key.what != braillekey::top && key.what != braillekey::bottom) return;
+  if (to < 0 || to == cursorline()) {
+    s.readingrow = -1;
+  } else {
+    if (s.readingrow < 0) {
+      s.readscreen.assign(consolestate.screenlines.begin(), consolestate.screenlines.end());
+      s.readcursor = screencursorcode();
+    }
+    s.readingrow = to;
+  }
+  s.readfromend = key.panned && key.what == braillekey::lineup;
+  showbraillewindow();
+}
+
+}  // namespace
+
 void braillewindowline(std::string& line, int& cursor) {
   QWidget* modal = QApplication::activeModalWidget();
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -95,25 +152,23 @@ void braillewindowline(std::string& line, int& cursor) {
     line = oneline(modal->windowTitle());
     cursor = -1;
   } else {
-    const int row = std::min<int>(consolestate.screencursor.getrow(), screenrows - 1);
-    line = trimmed(consolestate.screenlines[std::size_t(row)]);
-    cursor = consolestate.screencursor.getcolumn();
     // A PRINT that ended its line leaves the cursor at the start of an
-    // empty one, and the display's reader could not go up to what was just
-    // printed: that line is shown, without a cursor, until the next output.
-    if (line.empty() && cursor == 0 && row > 0) {
-      line = trimmed(consolestate.screenlines[std::size_t(row - 1)]);
-      cursor = -1;
-    }
+    // empty one: the line just printed is shown, without a cursor, until
+    // the next output.
+    const int cursorrow = std::min<int>(consolestate.screencursor.getrow(), screenrows - 1);
+    const int row = braillewindowsstate.readingrow >= 0 ? braillewindowsstate.readingrow : cursorline();
+    line = trimmed(consolestate.screenlines[std::size_t(row)]);
+    cursor = row == cursorrow ? consolestate.screencursor.getcolumn() : -1;
   }
 }
 
 void showbraillewindow() {
   if (!braillewindowsstate.started) return;
+  followoutput();
   std::string line;
   int cursor = -1;
   braillewindowline(line, cursor);
-  brailledisplayshow(line, cursor);
+  brailledisplayshow(line, cursor, std::exchange(braillewindowsstate.readfromend, false));
 }
 
 void brailledisplaykey(const braillekey& key) {
@@ -126,9 +181,14 @@ void brailledisplaykey(const braillekey& key) {
       // As an arrow key's press silences what is being said.
       if (speechstate.voiceready) stopspeech();
       routereviewcaret(key.column);
-    }
-    else if (!dots)
+    } else if ((key.what == braillekey::lineup || key.what == braillekey::linedown) && !key.panned) {
+      // The review reads by lines already: the display's line keys are its arrows.
+      braillekey arrow = key;
+      arrow.what = key.what == braillekey::lineup ? braillekey::up : braillekey::down;
+      sendkey(reviewwindow, arrow);
+    } else if (!dots) {
       sendkey(reviewwindow, key);
+    }
   } else if (inputdialog != nullptr && inputdialog->isVisible()) {
     if (dots)
       inputdialog->typedots(dotpattern(std::uint8_t(key.dots), key.what == braillekey::space));
@@ -138,6 +198,10 @@ void brailledisplaykey(const braillekey& key) {
       sendkey(inputdialog, key);
   } else if (modal != nullptr && modal != mainwindow) {
     if (!dots || key.what == braillekey::space) sendkey(modal, key);
+  } else if (key.what == braillekey::lineup || key.what == braillekey::linedown ||
+             key.what == braillekey::top || key.what == braillekey::bottom ||
+             key.what == braillekey::tocursor) {
+    if (mainwindow != nullptr) readscreenline(key);
   } else if (mainwindow != nullptr) {
     mainwindow->displaykey(key);
   }

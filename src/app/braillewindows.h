@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/brailledisplay.h"
 
@@ -14,6 +15,14 @@ struct braillewindowsstatetype {
   bool started = false;
   // The connections to the windows' signals end with this object.
   std::unique_ptr<QObject> watcher;
+  // In the main window the display reads the screen line that holds the
+  // cursor (-1), or the line the user moved to with the display's keys
+  // (0..23) until the screen changes.
+  int readingrow = -1;
+  bool readfromend = false;  // the line was reached panning left: its end first
+  // The screen and the cursor when the user moved off the cursor's line.
+  std::vector<std::string> readscreen;
+  int readcursor = 0;  // row * 256 + column
   void reset();
 };
 extern braillewindowsstatetype braillewindowsstate;

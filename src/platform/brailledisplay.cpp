@@ -76,6 +76,7 @@ struct wishes {
   unsigned long windowid = 0;
   std::string line;
   int cursor = -1;
+  bool fromend = false;
   std::uint64_t serial = 0;  // counts the lines asked for
 };
 
@@ -93,8 +94,17 @@ const brlapi_keyCode_t singles[] = {
     sym(BRLAPI_KEY_SYM_END),      sym(' '),                      cmd(BRLAPI_KEY_CMD_FWINLT),
     cmd(BRLAPI_KEY_CMD_FWINRT),   cmd(BRLAPI_KEY_CMD_FWINLTSKIP), cmd(BRLAPI_KEY_CMD_FWINRTSKIP),
     cmd(BRLAPI_KEY_CMD_HWINLT),   cmd(BRLAPI_KEY_CMD_HWINRT),    cmd(BRLAPI_KEY_CMD_LNBEG),
-    cmd(BRLAPI_KEY_CMD_LNEND),
+    cmd(BRLAPI_KEY_CMD_LNEND),    cmd(BRLAPI_KEY_CMD_LNUP),      cmd(BRLAPI_KEY_CMD_LNDN),
+    cmd(BRLAPI_KEY_CMD_TOP),      cmd(BRLAPI_KEY_CMD_BOT),       cmd(BRLAPI_KEY_CMD_TOP_LEFT),
+    cmd(BRLAPI_KEY_CMD_BOT_LEFT), cmd(BRLAPI_KEY_CMD_HOME),      cmd(BRLAPI_KEY_CMD_RETURN),
 };
+
+// BRLTTY shows, of the clients on one terminal, the one of the highest
+// priority, and of those the one that took the terminal last. A screen
+// reader (Orca) takes the session's terminal once at its start, at the
+// default priority; above it, the application is shown while its window is
+// active also when the screen reader starts again after it.
+constexpr brlapi_param_clientPriority_t ownpriority = BRLAPI_PARAM_CLIENT_PRIORITY_DEFAULT + 20;
 
 class worker {
  public:
@@ -177,8 +187,9 @@ class worker {
         shown = w;
         shownserial = w.serial;
         // A new text without a cursor (a message, a line just printed) is
-        // read from its start, not from where the previous one was panned.
-        if (newtext && shown.cursor < 0) start = 0;
+        // read from its start, not from where the previous one was panned;
+        // one reached by panning left past a line's start, from its end.
+        if (newtext && shown.cursor < 0) start = shown.fromend ? braillepan(0, extent(), cells, 2) : 0;
         start = brailleviewstart(start, extent(), cells, shown.cursor, moved);
         dirty = true;
       }
@@ -220,6 +231,11 @@ class worker {
       disconnect();
       return false;
     }
+    // A BRLTTY without priorities shows the last client to take the
+    // terminal: that is the application too, since it takes it anew at
+    // every activation of its window.
+    brlapi_param_clientPriority_t priority = ownpriority;
+    brlapi__setParameter(handle, BRLAPI_PARAM_CLIENT_PRIORITY, 0, 0, &priority, sizeof priority);
     return true;
   }
 
@@ -346,8 +362,17 @@ class worker {
         key.what = braillekey::route;
         key.column = start + int(argument);
       } else {
-        pan(value);
-        return;
+        switch (value) {
+          case BRLAPI_KEY_CMD_LNUP: key.what = braillekey::lineup; break;
+          case BRLAPI_KEY_CMD_LNDN: key.what = braillekey::linedown; break;
+          case BRLAPI_KEY_CMD_TOP:
+          case BRLAPI_KEY_CMD_TOP_LEFT: key.what = braillekey::top; break;
+          case BRLAPI_KEY_CMD_BOT:
+          case BRLAPI_KEY_CMD_BOT_LEFT: key.what = braillekey::bottom; break;
+          case BRLAPI_KEY_CMD_HOME:
+          case BRLAPI_KEY_CMD_RETURN: key.what = braillekey::tocursor; break;
+          default: pan(value); return;
+        }
       }
     } else {
       switch (value) {
@@ -385,6 +410,13 @@ class worker {
     if (moved != start) {
       start = moved;
       dirty = true;
+    } else if (step == -1 || step == 1) {
+      // Panning on past the line's edge goes on to the line above or below,
+      // where the window has one.
+      braillekey key;
+      key.what = step < 0 ? braillekey::lineup : braillekey::linedown;
+      key.panned = true;
+      postkey(key);
     }
   }
 
@@ -434,10 +466,11 @@ void brailledisplayfocus(bool focused, unsigned long windowid) {
   });
 }
 
-void brailledisplayshow(const std::string& line, int cursor) {
+void brailledisplayshow(const std::string& line, int cursor, bool fromend) {
   worker::instance().change([&](wishes& w) {
     w.line = line;
     w.cursor = cursor;
+    w.fromend = fromend;
     ++w.serial;
   });
 }

@@ -22,10 +22,19 @@ struct braillekey {
     home,
     end,
     route,      // a routing key above a character
+    // The display's own reading keys, for a window of several lines.
+    lineup,     // line up, or panning left past the line's start
+    linedown,   // line down, or panning right past the line's end
+    top,        // the first line
+    bottom,     // the last line
+    tocursor,   // back to the cursor's line
   };
   kind what = typed;
   int dots = 0;    // typed: bit 0 is dot 1 ... bit 7 is dot 8
   int column = 0;  // route: the column of the line shown under that key
+  // lineup, linedown: from panning past the line's edge; the line reached
+  // is read from the edge it joins (the line above from its last window).
+  bool panned = false;
 };
 
 // On: connect to BRLTTY at its default address (or BRLAPI_HOST) and keep
@@ -34,13 +43,16 @@ struct braillekey {
 void brailledisplayenable(bool on);
 
 // Whether the application's window has the focus. The display is taken
-// only while it has; with windowid (an X11 window) BRLTTY's focus teller
+// only while it has, ahead of other clients of BRLTTY on the same terminal
+// (a screen reader), and given back to them when it has not; with windowid (an X11 window) BRLTTY's focus teller
 // decides further which window of the session is shown.
 void brailledisplayfocus(bool focused, unsigned long windowid);
 
 // Shows a Windows-1250 line with the cursor before column cursor (0 is the
-// first column; -1 shows no cursor). Only the latest line is written.
-void brailledisplayshow(const std::string& line, int cursor);
+// first column; -1 shows no cursor). Only the latest line is written. A new
+// line without a cursor is read from its first window, or with fromend from
+// its last (a line reached by panning left past the start of the one below).
+void brailledisplayshow(const std::string& line, int cursor, bool fromend = false);
 
 // Receives the display's keys on the UI thread.
 extern std::function<void(const braillekey&)> braillekeyhandler;

@@ -126,6 +126,59 @@ TEST_F(BrailleWindowsTest, TheMainWindowShowsTheCursorsLineAfterPrintAndAfterASc
   EXPECT_EQ(consolestate.screenlines[screenrows - 2].substr(0, 8), "radek 30");
 }
 
+// The display's line keys read the 24 screen lines, panning past a line's
+// edge goes on to the next, and new output brings the cursor's line back.
+TEST_F(BrailleWindowsTest, TheDisplaysLineKeysReadTheScreenAndNewOutputReturnsToTheCursor) {
+  start();
+  const std::string longline = "radek 3 " + std::string(32, '-') + " druha pulka";  // 52 columns
+  printtext("radek 1", 0);
+  printtext("radek 2", 0);
+  printtext(longline, 0);
+  printtext("otazka? ", 1);
+  ASSERT_TRUE(shows("otazka?", 8)) << shown();
+  struct Step {
+    const char* command;
+    std::string utf8;
+    int cell;
+  };
+  const Step steps[] = {
+      {"lnup", longline.substr(0, 40), -1},
+      {"lnup", "radek 2", -1},
+      {"lndn", longline.substr(0, 40), -1},
+      {"fwinrt", longline.substr(40), -1},
+      {"fwinrt", "otazka?", 8},  // past the end: the line below, the cursor's
+      {"fwinlt", longline.substr(40), -1},  // past the start: the line above, from its end
+      {"top", "radek 1", -1},
+      {"lnup", "radek 1", -1},  // the first line stays
+      {"bot", "", -1},
+      {"lndn", "", -1},  // the last line stays
+      {"home", "otazka?", 8},
+      {"lndn", "", -1},
+      {"lnup", "otazka?", 8},
+      {"lnup", longline.substr(0, 40), -1},
+      {"lnup", "radek 2", -1},
+  };
+  for (const auto& step : steps) {
+    display->send(step.command);
+    ASSERT_TRUE(shows(step.utf8, step.cell)) << step.command << ": " << shown();
+  }
+  // The game never saw the reading keys.
+  EXPECT_TRUE(consolestate.pendinginput.empty());
+  // Output brings the display back to the cursor's line.
+  printtext("25", 1);
+  EXPECT_TRUE(shows("otazka? 25", 10)) << shown();
+  display->send("lnup");
+  ASSERT_TRUE(shows(longline.substr(0, 40), -1)) << shown();
+  printtext("", 0);
+  EXPECT_TRUE(shows("otazka? 25", -1)) << shown();
+  // Showing the line again, as a focus change does, keeps the user's place.
+  display->send("lnup");
+  ASSERT_TRUE(shows(longline.substr(0, 40), -1)) << shown();
+  showbraillewindow();
+  display->send("lnup");
+  EXPECT_TRUE(shows("radek 2", -1)) << shown();
+}
+
 TEST_F(BrailleWindowsTest, ABetTypedOnTheDisplayGivesTheTextAndSpeechOfTheChords) {
   start("[keyboard]\nbraillekeys=1\n");
   ASSERT_TRUE(settingsstate.braillekeys);

@@ -147,21 +147,27 @@ TEST_F(BrailleDisplayTest, AnEightyColumnLineIsPannedAndFollowsTheCursor) {
 
   display->send("fwinlt");
   ASSERT_TRUE(display->waitvisual(padded(left)));
-  display->send("fwinlt");  // stays at the line's start
+  // Past the line's start the window stays, and the application is asked
+  // for the line above.
+  display->send("fwinlt");
   display->send("route 3");
-  ASSERT_TRUE(waitkeys(1)) << logtail(display->logfile());
-  EXPECT_EQ(keys[0].what, braillekey::route);
-  EXPECT_EQ(keys[0].column, 3);
+  ASSERT_TRUE(waitkeys(2)) << logtail(display->logfile());
+  EXPECT_EQ(keys[0].what, braillekey::lineup);
+  EXPECT_TRUE(keys[0].panned);
+  EXPECT_EQ(keys[1].what, braillekey::route);
+  EXPECT_EQ(keys[1].column, 3);
   EXPECT_EQ(display->visual(), padded(left));
 
   // The line shown again with its cursor where it was: the user's window stays.
   show(line, 60, left);
   display->send("fwinrt");
   ASSERT_TRUE(display->waitvisual(padded(right)));
-  display->send("fwinrt");  // stays at the line's end
+  display->send("fwinrt");  // past the line's end: the line below is asked for
   display->send("route 3");
-  ASSERT_TRUE(waitkeys(2));
-  EXPECT_EQ(keys[1].column, 43);
+  ASSERT_TRUE(waitkeys(4));
+  EXPECT_EQ(keys[2].what, braillekey::linedown);
+  EXPECT_TRUE(keys[2].panned);
+  EXPECT_EQ(keys[3].column, 43);
 
   // The cursor moving out of sight brings its window; within it, nothing moves.
   show(line, 5, left);
@@ -180,6 +186,15 @@ TEST_F(BrailleDisplayTest, AnEightyColumnLineIsPannedAndFollowsTheCursor) {
   display->send("fwinrt");
   ASSERT_TRUE(display->waitvisual(padded(other.substr(40))));
   show(other, -1, other.substr(40));
+
+  // A line reached by panning left past the start of the one below is read
+  // from its end; one shown again keeps its window.
+  brailledisplayshow(line, -1, true);
+  ASSERT_TRUE(display->waitvisual(padded(right))) << display->visual();
+  brailledisplayshow(line, -1);
+  show(std::string(30, 'k'), -1, std::string(30, 'k'));
+  brailledisplayshow(line, -1);
+  ASSERT_TRUE(display->waitvisual(padded(left))) << display->visual();
 }
 
 TEST_F(BrailleDisplayTest, TheDisplaysKeysArriveAsTheApplicationActsOnThem) {
@@ -205,6 +220,12 @@ TEST_F(BrailleDisplayTest, TheDisplaysKeysArriveAsTheApplicationActsOnThem) {
       {"key_delete", braillekey::del, 0, 0},
       {"key_escape", braillekey::escape, 0, 0},
       {"route 3", braillekey::route, 0, 3},
+      // The reading keys, for the windows of several lines.
+      {"lnup", braillekey::lineup, 0, 0},
+      {"lndn", braillekey::linedown, 0, 0},
+      {"top", braillekey::top, 0, 0},
+      {"bot_left", braillekey::bottom, 0, 0},
+      {"home", braillekey::tocursor, 0, 0},
   };
   for (const auto& c : cases) display->send(c.command);
   ASSERT_TRUE(waitkeys(std::size(cases)))
@@ -213,11 +234,11 @@ TEST_F(BrailleDisplayTest, TheDisplaysKeysArriveAsTheApplicationActsOnThem) {
     EXPECT_EQ(keys[i].what, cases[i].what) << cases[i].command;
     EXPECT_EQ(keys[i].dots, cases[i].dots) << cases[i].command;
     EXPECT_EQ(keys[i].column, cases[i].column) << cases[i].command;
+    EXPECT_FALSE(keys[i].panned) << cases[i].command;
   }
   // BRLTTY keeps its own commands, and a routing key past the cells is no key.
   keys.clear();
-  display->send("lnup");
-  display->send("lndn");
+  display->send("csrtrk");
   display->send("route 45");
   settle();
   EXPECT_TRUE(keys.empty());
