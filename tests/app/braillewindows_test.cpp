@@ -273,6 +273,11 @@ TEST_F(BrailleWindowsTest, TheReviewShowsTheReviewLineAndFollowsArrowsAndRouting
     display->send("route 6");
     EXPECT_TRUE(shows("druhy radek", 6)) << shown();
     said = standins::take();
+    // The display's line keys are the review's Up and Down.
+    display->send("lnup");
+    EXPECT_TRUE(shows("prvni radek", 6)) << shown();
+    display->send("lndn");
+    EXPECT_TRUE(shows("druhy radek", 6)) << shown();
     display->send("key_escape");
     EXPECT_TRUE(testsupport::waitfor("the review to close", [] { return !reviewwindow->isVisible(); }));
   });
