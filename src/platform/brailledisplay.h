@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/seams.h"
+
 // One key of the display, as the application acts on it.
 struct braillekey {
   enum kind {
@@ -41,9 +43,6 @@ void brailledisplayfocus(bool focused, unsigned long windowid);
 // Shows a Windows-1250 line with the cursor before column cursor (0 is the
 // first column; -1 shows no cursor). Only the latest line is written.
 void brailledisplayshow(const std::string& line, int cursor);
-
-// Receives the display's keys on the UI thread.
-extern std::function<void(const braillekey&)> braillekeyhandler;
 
 // The cells of the display while the application holds it; 0 while it
 // does not (no BRLTTY, no display, no focus, turned off).
