@@ -92,7 +92,7 @@ std::vector<double> playgame(bool sounds, std::string& failure) {
   settingsstate.zelkrasounds = sounds;
   benchplayer player;
   setspeechtrace(recordgamemoment);
-  consolestate.screenchanged = [&player] { player.onscreen(); };
+  screenchanged = [&player] { player.onscreen(); };
   consoleinput.showinputdialog = [](std::string& line) {
     line = "1";
     return true;
@@ -110,7 +110,7 @@ std::vector<double> playgame(bool sounds, std::string& failure) {
   }
   QObject::disconnect(waiting);
   setspeechtrace(nullptr);
-  consolestate.screenchanged = nullptr;
+  screenchanged = nullptr;
   consoleinput.reset();
   rndsource.reset();
   if (failure.empty() && player.latencies_ms.empty()) failure = "nothing measured";
@@ -142,7 +142,7 @@ void benchgame(benchtable& table) {
     table.push_back({what, "espeak-ng not available", "", false});
     return;
   }
-  if (voicedialog == nullptr) new VoiceDialog;
+  if (voicedialog == nullptr) createvoicedialog();
   fillvoicelist();
   selectvoice();
   if (speechstate.ttsattributes) speechstate.ttsattributes->speedset(speechstate.speedmaximum);

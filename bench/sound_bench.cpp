@@ -254,7 +254,7 @@ void speechlatencyrows(benchtable& table, const std::string& where, hearing& hea
     table.push_back({where + ": key -> speech heard", "could not measure: espeak-ng is not available", "", false});
     return;
   }
-  if (voicedialog == nullptr) new VoiceDialog;
+  if (voicedialog == nullptr) createvoicedialog();
   setspeechtrace(recordspeechmoment);
   fillvoicelist();
   selectvoice();

@@ -168,7 +168,7 @@ void benchspeech(benchtable& table) {
   }
   setspeechtrace(recordspeechmoment);
   systemvoiceautospawn = false;  // the system voice runs on a private service below
-  if (voicedialog == nullptr) new VoiceDialog;
+  if (voicedialog == nullptr) createvoicedialog();
   speechstate.keynames[0] = {'a', "a"};
   benchvoiceengine(table);
   benchsystemvoice(table);

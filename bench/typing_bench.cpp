@@ -39,7 +39,7 @@ constexpr int settle_ms = 200;
 
 void benchtyping(benchtable& table) {
   const bool own = inputdialog == nullptr;
-  if (own) new InputDialog;
+  if (own) createinputdialog();
   measure modal, busy;
   QTimer::singleShot(settle_ms, [&modal] { modal.begin(); });
   QTimer::singleShot(settle_ms + wait_ms, [&modal] {
@@ -59,7 +59,7 @@ void benchtyping(benchtable& table) {
   while (waiting) processmessages();
   inputdialog->hide();
   const double dialog = modal.percent;
-  if (own) delete inputdialog;
+  if (own) destroyinputdialog();
   table.push_back({"input dialog waiting 3 s for a key, CPU", percentofcore(dialog), "<= 0.2 %", dialog <= 0.2});
   table.push_back({"the same wait polling processEvents() busily, CPU", percentofcore(busy.percent), "", true});
 }

@@ -25,7 +25,6 @@ QLabel* label(QWidget* parent, const char* name) {
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("aboutbox");
-  aboutbox = this;
   // Wide enough for the title bar to show the whole caption.
   setMinimumWidth(320);
 
@@ -66,7 +65,6 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons);
 
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-  FormCreate();
 }
 
 void AboutBox::FormCreate() {

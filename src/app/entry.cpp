@@ -1,6 +1,8 @@
 #include "app/entry.h"
 
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/mainwindow.h"
@@ -9,38 +11,112 @@
 #include "app/aboutbox.h"
 #include "app/braillewindows.h"
 #include "base/paths.h"
+#include "base/settings.h"
+#include "base/texts.h"
+#include "braille/brailletable.h"
 #include "braille/inputdialog.h"
+#include "console/input.h"
+#include "console/memory.h"
+#include "console/screen.h"
 #include "platform/screenreader.h"
 #include "platform/ui.h"
 #include "review/reviewwindow.h"
+#include "sound/sound.h"
+#include "speech/engines.h"
 #include "speech/voicedialog.h"
 
+namespace {
+
+// The main window's start-up, in its order: the language, the title and
+// captions, the empty screen, the flags, the voice engines, the settings and
+// their marks, then the steps that load the files and open the device. A
+// failing settings step is reported and skips the steps after it; the
+// window opens all the same.
+void startmainwindow() {
+  readlanguage();
+  const std::string title = windowtitle(appstate.executablepath);
+  tellmainwindowcaption(title);
+  mainwindow->showtitle(title);
+  clearscreen();
+
+  setstartflags();
+  startenginekind(false);
+  appstate.startedonce = false;
+
+  sapi4startup();
+  settingsmarks marks = mainwindow->shownmarks();
+  readsettings(voiceenumeratorexists(), marks);
+  mainwindow->showmarks(marks);
+  startenginekind(mainwindow->usesapi5submenu->isChecked());
+  mainwindow->showvoiceitem();
+
+  readscreenreadermode();
+  mainwindow->showscreenreadermode();
+
+  // The steps below need nothing of each other but the wave bank, which
+  // needs the device. A failing one is reported and the others go on: a
+  // machine without a sound card must still type chords and name keys for
+  // a user whose only channel is a braille display.
+  auto step = [](const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const std::exception& e) {
+      reportexception(e);
+    }
+  };
+  clearramimage();
+  step([] { loadramimage(); });
+  step([] {
+    opensounddevice();
+    loadwavebank();
+  });
+  const std::string table = datafile("czech.zbt");
+  step([&] { loadbrailletablefrom(table); });
+  endprefix();
+  const std::string keynames = datafile(loadtext(txt::keynamelanguage) + ".zky");
+  step([&] { loadkeynamesfrom(keynames); });
+}
+
+}  // namespace
+
 void createwindows() {
-  new MainWindow;
-  new InputDialog;
-  new EnvironmentDialog;
-  new VoiceDialog;
-  new SoundsDialog;
-  new ReviewWindow;
-  new AboutBox;
+  mainwindow = new MainWindow;
+  // The console's screen shows in the main window.
+  screenchanged = [] { mainwindow->showscreen(); };
+  try {
+    startmainwindow();
+  } catch (const std::exception& e) {
+    reportexception(e);
+  }
+  createinputdialog();
+  // INPUT reaches the input dialog.
+  consoleinput.showinputdialog = askinputline;
+  environmentdialog = new EnvironmentDialog;
+  environmentdialog->FormCreate();
+  createvoicedialog();
+  soundsdialog = new SoundsDialog;
+  soundsdialog->FormCreate();
+  createreviewwindow();
+  aboutbox = new AboutBox;
+  aboutbox->FormCreate();
   startbrailledisplay();
 }
 
 void destroywindows() {
   stopbrailledisplay();
   delete aboutbox;
-  delete reviewwindow;
-  delete soundsdialog;
-  delete voicedialog;
-  delete environmentdialog;
-  delete inputdialog;
-  delete mainwindow;
   aboutbox = nullptr;
-  reviewwindow = nullptr;
+  destroyreviewwindow();
+  delete soundsdialog;
   soundsdialog = nullptr;
-  voicedialog = nullptr;
+  destroyvoicedialog();
+  delete environmentdialog;
   environmentdialog = nullptr;
-  inputdialog = nullptr;
+  consoleinput.showinputdialog = nullptr;
+  destroyinputdialog();
+  screenchanged = nullptr;
+  delete mainwindow;
+  mainwindow = nullptr;
 }
 
 namespace {

@@ -19,7 +19,6 @@ EnvironmentDialog* environmentdialog = nullptr;
 
 EnvironmentDialog::EnvironmentDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("environmentdialog");
-  environmentdialog = this;
   // Wide enough for the title bar to show the whole caption.
   setMinimumWidth(320);
 
@@ -39,7 +38,6 @@ EnvironmentDialog::EnvironmentDialog(QWidget* parent) : QDialog(parent) {
   connect(languageitems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
     if (checked) languagergroupClick();
   });
-  FormCreate();
 }
 
 void EnvironmentDialog::FormCreate() {
@@ -79,7 +77,7 @@ void EnvironmentDialog::setitemindex(int index) {
 void EnvironmentDialog::languagergroupClick() {
   QAbstractButton* item = languageitems->checkedButton();
   if (!item) return;
-  settingsstate.langbase = languageitems->id(item);
+  setlangbase(languageitems->id(item));
   setcaptions();
 }
 
@@ -99,7 +97,7 @@ int storedlanguage() {
   const int current = settingsstate.langbase;
   readlanguage();
   const int stored = settingsstate.langbase;
-  settingsstate.langbase = current;
+  setlangbase(current);
   return stored;
 }
 

@@ -20,6 +20,7 @@
 #include "braille/brailletable.h"
 #include "braille/chord.h"
 #include "braille/inputdialog.h"
+#include "console/input.h"
 #include "console/memory.h"
 #include "console/screen.h"
 #include "sound/sound.h"
@@ -71,7 +72,6 @@ void makebulleted(QAction* a, QObject* owner) {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName("mainwindow");
-  mainwindow = this;
 
   printmemo = new QPlainTextEdit(this);
   printmemo->setObjectName("printmemo");
@@ -97,12 +97,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   installEventFilter(this);
   printmemo->setFocus();
 
-  Timer = new QTimer(this);
-  Timer->setObjectName("Timer");
-  Timer->setTimerType(Qt::PreciseTimer);
-  Timer->setSingleShot(false);
-  connect(Timer, &QTimer::timeout, this, [] { TimerTimer(); });
-  soundstate.soundtimer = Timer;
+  // SOUND's timer: the sound module owns it and ends its own wait.
+  Timer = soundtimer();
 
   Programmenu = menuBar()->addMenu(QString());
   Programmenu->setObjectName("Programmenu");
@@ -143,76 +139,33 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(environmentsubmenu, &QAction::triggered, this, &MainWindow::environmentsubmenuClick);
   connect(screenreaderautomaticitem, &QAction::triggered, this, [this] { screenreaderitemClick(automaticmode); });
   connect(screenreaderownvoiceitem, &QAction::triggered, this, [this] { screenreaderitemClick(ownvoiceforall); });
-
-  consolestate.screenchanged = [this] { showscreen(); };
-
-  // A failing settings step is reported and skips the steps after it; the
-  // window opens all the same.
-  try {
-    FormCreate();
-  } catch (const std::exception& e) {
-    reportexception(e);
-  }
 }
 
-MainWindow::~MainWindow() {
-  consolestate.screenchanged = nullptr;
-  if (soundstate.soundtimer == Timer) soundstate.soundtimer = nullptr;
-  if (mainwindow == this) mainwindow = nullptr;
-}
+MainWindow::~MainWindow() = default;
 
-void MainWindow::FormCreate() {
-  readlanguage();
-  speechstate.mainwindowcaption = windowtitle(appstate.executablepath);
-  setWindowTitle(toqstring(speechstate.mainwindowcaption));
+void MainWindow::showtitle(const std::string& title) {
+  setWindowTitle(toqstring(title));
   setcaptions();
-  clearscreen();
+}
 
-  settingsstate.sapi5 = false;
-  speechstate.voiceready = false;
-  appstate.startedonce = false;
-  settingsstate.voiceallowed = false;
-  settingsstate.zelkrasounds = true;
-  settingsstate.sndvolume = 0;
-  settingsstate.braillekeys = false;
-
-  sapi4startup();
+settingsmarks MainWindow::shownmarks() {
   usesapi5submenu->setVisible(true);
-  settingsmarks marks{usesapi5submenu->isChecked(), braillekeyboarditem->isChecked()};
-  readsettings(voiceenumeratorexists(), marks);
+  return {usesapi5submenu->isChecked(), braillekeyboarditem->isChecked()};
+}
+
+void MainWindow::showmarks(const settingsmarks& marks) {
   usesapi5submenu->setChecked(marks.usesapi5);
   braillekeyboarditem->setChecked(marks.braillekeyboard);
-  settingsstate.sapi5 = usesapi5submenu->isChecked();
-  speechstate.voiceready = settingsstate.sapi5;
+}
+
+void MainWindow::showvoiceitem() {
   Voicesubmenu->setEnabled(settingsstate.voiceallowed);
   if (settingsstate.sapi5) Voicesubmenu->setEnabled(false);
+}
 
-  readscreenreadermode();
+void MainWindow::showscreenreadermode() {
   (settingsstate.screenreadermode == ownvoiceforall ? screenreaderownvoiceitem : screenreaderautomaticitem)
       ->setChecked(true);
-
-  // The steps below need nothing of each other but the wave bank, which
-  // needs the device. A failing one is reported and the others go on: a
-  // machine without a sound card must still type chords and name keys for
-  // a user whose only channel is a braille display.
-  auto step = [](const std::function<void()>& run) {
-    try {
-      run();
-    } catch (const std::exception& e) {
-      reportexception(e);
-    }
-  };
-  consolestate.ramimage.fill(0);
-  step([] { loadramimage(); });
-  step([] {
-    opensounddevice();
-    loadwavebank();
-  });
-  brailletable.brailletablefile = datafile("czech.zbt");
-  step([] { loadbrailletable(); });
-  brailletable.currentprefix.clear();
-  brailletable.keynamefile = datafile(loadtext(txt::keynamelanguage) + ".zky");
-  step([] { loadkeynames(); });
 }
 
 void MainWindow::setcaptions() {
@@ -332,7 +285,7 @@ void MainWindow::soundssubmenuClick() { soundssubmenucommand(); }
 
 void MainWindow::screenreaderitemClick(int mode) {
   (mode == ownvoiceforall ? screenreaderownvoiceitem : screenreaderautomaticitem)->setChecked(true);
-  settingsstate.screenreadermode = mode;
+  setscreenreadermode(mode);
   try {
     writescreenreadermode();
   } catch (const std::exception& e) {
@@ -359,33 +312,30 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
-  if (settingsstate.braillekeys) inputdialogstate.chorddots.clear();
+  if (settingsstate.braillekeys) forgetchord();
   appstate.chordreleased = false;
   stopspeech();
-  if (soundstate.soundwaiting) {
-    soundstate.soundwaiting = false;
-    Timer->stop();
-  }
+  endsoundwait();
   const bool shiftheld = shift & Qt::ShiftModifier;
   switch (key) {
     case vk::back:
     case vk::f6:
-      consolestate.pendinginput = std::string(1, shiftheld ? char(25) : char(8));
+      typekey(std::string(1, shiftheld ? char(25) : char(8)));
       break;
     case vk::enter:
     case vk::f8:
-      consolestate.pendinginput = std::string(1, char(13));
+      typekey(std::string(1, char(13)));
       break;
     case vk::shift:
     case vk::control:
     case vk::alt:
-      consolestate.pendinginput.clear();
+      forgettypedkey();
       break;
     case vk::escape:
-      consolestate.pendinginput = std::string(1, char(27));
+      typekey(std::string(1, char(27)));
       break;
     case vk::f7:
-      consolestate.pendinginput = std::string(1, char(7));
+      typekey(std::string(1, char(7)));
       break;
     case vk::left:
     case vk::up:
@@ -409,20 +359,19 @@ void MainWindow::arrowkey(bool shift) {
   const bool space = keyheld(vk::space);
   const unsigned char code = arrowcode(keyheld(vk::up), keyheld(vk::down), keyheld(vk::left),
                                        keyheld(vk::right), false, false);
-  consolestate.pendinginput = std::string(1, char(code));
+  typekey(std::string(1, char(code)));
   if ((code == 129 || code == 130) && !shift && !space && appstate.startedonce) showscreenreview();
-  // The review window empties pendinginput when it opens.
+  // The review window drops the typed key when it opens.
   if (consolestate.pendinginput.empty()) return;
-  if (shift) consolestate.pendinginput[0] = char(static_cast<unsigned char>(consolestate.pendinginput[0]) + 16);
-  if (space) consolestate.pendinginput[0] = char(static_cast<unsigned char>(consolestate.pendinginput[0]) + 32);
+  if (shift || space) typekey(std::string(1, char(code + (shift ? 16 : 0) + (space ? 32 : 0))));
 }
 
 void MainWindow::FormKeyPress(char key) {
   appstate.lastkeytext = std::string(1, key);
   if (settingsstate.braillekeys) {
-    inputdialogstate.chorddots = readchord();
+    holdchord();
     // A character key typed without a chord ends the prefix in force.
-    if (inputdialogstate.chorddots.empty() || inputdialogstate.chorddots == " ") brailletable.currentprefix.clear();
+    if (inputdialogstate.chorddots.empty() || inputdialogstate.chorddots == " ") endprefix();
   }
 }
 
@@ -435,11 +384,10 @@ void MainWindow::FormKeyUp(int key, Qt::KeyboardModifiers) {
       appstate.lastkeytext.clear();
       return;
     }
-    appstate.lastkeytext = translatechord(inputdialogstate.chorddots, brailletable.currentprefix);
     appstate.chordreleased = !inputdialogstate.chorddots.empty();
-    inputdialogstate.chorddots.clear();
+    appstate.lastkeytext = releasechord();
   }
-  if (key >= 32) consolestate.pendinginput = appstate.lastkeytext;
+  if (key >= 32) typekey(appstate.lastkeytext);
   appstate.lastkeytext.clear();
 }
 
@@ -450,24 +398,24 @@ void MainWindow::displaykey(const braillekey& key) {
   switch (key.what) {
     case braillekey::typed:
     case braillekey::space:
-      consolestate.pendinginput = translatechord(dotpattern(std::uint8_t(key.dots), key.what == braillekey::space), brailletable.currentprefix);
+      typekey(typechord(dotpattern(std::uint8_t(key.dots), key.what == braillekey::space)));
       break;
     case braillekey::enter:
-      consolestate.pendinginput = std::string(1, char(13));
+      typekey(std::string(1, char(13)));
       break;
     case braillekey::backspace:
-      consolestate.pendinginput = std::string(1, char(8));
+      typekey(std::string(1, char(8)));
       break;
     case braillekey::escape:
-      consolestate.pendinginput = std::string(1, char(27));
+      typekey(std::string(1, char(27)));
       break;
     case braillekey::up:
     case braillekey::down:
     case braillekey::left:
     case braillekey::right: {
       const bool up = key.what == braillekey::up, down = key.what == braillekey::down;
-      consolestate.pendinginput = std::string(1, char(arrowcode(up, down, key.what == braillekey::left,
-                                                   key.what == braillekey::right, false, false)));
+      typekey(std::string(1, char(arrowcode(up, down, key.what == braillekey::left,
+                                            key.what == braillekey::right, false, false))));
       if ((up || down) && appstate.startedonce) showscreenreview();
       break;
     }
@@ -480,7 +428,7 @@ void MainWindow::displaykey(const braillekey& key) {
 // neither a failing tone nor a failing save leaves them apart.
 void MainWindow::setbraillemark(bool on) {
   braillekeyboarditem->setChecked(on);
-  settingsstate.braillekeys = on;
+  setbraillekeys(on);
   writesettings();
 }
 

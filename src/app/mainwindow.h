@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <string>
 
+#include "base/settings.h"
 #include "platform/brailledisplay.h"
 
 class QAction;
@@ -41,7 +42,6 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   QPlainTextEdit* printmemo;
-  QTimer* Timer;
   QMenu* Programmenu;
   QAction* Startsubmenu;
   QAction* exitsubmenu;
@@ -56,8 +56,21 @@ class MainWindow : public QMainWindow {
   QAction* screenreaderownvoiceitem;
   QMenu* helpmenu;
   QAction* aboutsubmenu;
+  // SOUND's timer, which the sound module owns; shown here as the window's.
+  QTimer* Timer;
 
-  void FormCreate();
+  // The start-up steps about the window's own widgets, which the entry runs
+  // in its start-up sequence: the title and the captions; the engine kind's
+  // item made visible and the marks as they stand; the marks the settings
+  // file gave; the Voice item as voiceallowed and sapi5 allow it; the screen
+  // reader choice marked.
+  void showtitle(const std::string& title);
+  settingsmarks shownmarks();
+  void showmarks(const settingsmarks& marks);
+  void showvoiceitem();
+  void showscreenreadermode();
+  // Shows the console's screen lines, the caret at the screen cursor.
+  void showscreen();
   void StartsubmenuClick();
   void exitsubmenuClick();
   void aboutsubmenuClick();
@@ -88,7 +101,6 @@ class MainWindow : public QMainWindow {
 
  private:
   void setcaptions();
-  void showscreen();
   void setrunningitems(bool enabled);
   void arrowkey(bool shift);
   void setbraillemark(bool on);

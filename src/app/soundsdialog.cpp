@@ -30,7 +30,6 @@ int volumeposition(int volume) {
 
 SoundsDialog::SoundsDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("soundsdialog");
-  soundsdialog = this;
   // Wide enough for the title bar to show the whole caption.
   setMinimumWidth(320);
 
@@ -62,7 +61,6 @@ SoundsDialog::SoundsDialog(QWidget* parent) : QDialog(parent) {
 
   connect(sndvoltrackbar, &QSlider::valueChanged, this, &SoundsDialog::sndvoltrackbarChange);
   connect(zelkrasoundschk, &QCheckBox::toggled, this, &SoundsDialog::zelkrasoundschkClick);
-  FormCreate();
 }
 
 void SoundsDialog::FormCreate() {
@@ -75,7 +73,7 @@ void SoundsDialog::FormCreate() {
 }
 
 void SoundsDialog::sndvoltrackbarChange() {
-  settingsstate.sndvolume = trackbarvolume(sndvoltrackbar->value());
+  setsndvolume(trackbarvolume(sndvoltrackbar->value()));
   // Only the user moves the track bar while the dialog is in front; the
   // opening sets it while the dialog is still hidden.
   if (isVisible() && isActiveWindow()) playtones({1000}, 100, 1);
@@ -108,19 +106,19 @@ void soundssubmenucommand() {
   form->sndvoltrackbar->setValue(volumeposition(settingsstate.sndvolume));
   // Always a whole step of the track bar, also when the position was
   // already there from an earlier opening.
-  settingsstate.sndvolume = trackbarvolume(form->sndvoltrackbar->value());
+  setsndvolume(trackbarvolume(form->sndvoltrackbar->value()));
   const int rememberedvolume = settingsstate.sndvolume;
   form->voicecheckbox->setFocus();
   if (form->exec() != QDialog::Accepted) {
-    settingsstate.sndvolume = rememberedvolume;
+    setsndvolume(rememberedvolume);
     return;
   }
   if (form->voicecheckbox->isChecked() && !settingsstate.voiceallowed && !allowvoice()) {
     form->voicecheckbox->setChecked(false);
     showmessage(loadtext(txt::novoices));
   }
-  settingsstate.voiceallowed = form->voicecheckbox->isChecked();
+  setvoiceallowed(form->voicecheckbox->isChecked());
   if (mainwindow) mainwindow->Voicesubmenu->setEnabled(settingsstate.voiceallowed);
-  settingsstate.zelkrasounds = form->zelkrasoundschk->isChecked();
+  setzelkrasounds(form->zelkrasoundschk->isChecked());
   writesettings();
 }

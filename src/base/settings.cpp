@@ -57,6 +57,22 @@ std::string settingsfilefor(const std::string& executablepath) {
   return executablepath.substr(0, dot) + ".ini";
 }
 
+void setstartflags() {
+  settingsstate.sapi5 = false;
+  settingsstate.voiceallowed = false;
+  settingsstate.zelkrasounds = true;
+  settingsstate.sndvolume = 0;
+  settingsstate.braillekeys = false;
+}
+
+void setlangbase(int base) { settingsstate.langbase = base; }
+void setvoiceallowed(bool on) { settingsstate.voiceallowed = on; }
+void setzelkrasounds(bool on) { settingsstate.zelkrasounds = on; }
+void setsndvolume(int volume) { settingsstate.sndvolume = volume; }
+void setbraillekeys(bool on) { settingsstate.braillekeys = on; }
+void setsapi5(bool on) { settingsstate.sapi5 = on; }
+void setscreenreadermode(int mode) { settingsstate.screenreadermode = mode; }
+
 void readlanguage() { settingsstate.langbase = read(languagekey); }
 
 void writelanguage() { write(languagekey, settingsstate.langbase); }

@@ -21,6 +21,18 @@ extern settingsstatetype settingsstate;
 
 std::string settingsfilefor(const std::string& executablepath);
 
+// The flags are set here only; the other modules set them through these.
+// Start-up: voiceallowed, sapi5 and braillekeys off, the device sounds on at
+// full volume, before the settings file is read.
+void setstartflags();
+void setlangbase(int base);
+void setvoiceallowed(bool on);
+void setzelkrasounds(bool on);
+void setsndvolume(int volume);
+void setbraillekeys(bool on);
+void setsapi5(bool on);
+void setscreenreadermode(int mode);
+
 void readlanguage();
 void writelanguage();
 

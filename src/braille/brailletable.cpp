@@ -164,6 +164,20 @@ void loadbrailletable() {
            [](std::string_view bytes) { parsebrailletable(bytes, brailletable); });
 }
 
+void loadbrailletablefrom(const std::string& file) {
+  brailletable.brailletablefile = file;
+  loadbrailletable();
+}
+
+void loadkeynamesfrom(const std::string& file) {
+  brailletable.keynamefile = file;
+  loadkeynames();
+}
+
+std::string typechord(const std::string& dots) { return translatechord(dots, brailletable.currentprefix); }
+
+void endprefix() { brailletable.currentprefix.clear(); }
+
 void loadkeynames() {
   readfile(brailletable.keynamefile, [](std::string_view bytes) { parsekeynames(bytes, speechstate.keynames); });
 }

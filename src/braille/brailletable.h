@@ -75,7 +75,16 @@ bool keycodevalue(std::string_view text, int& value);
 // that one character. The empty pattern types "" and changes nothing.
 std::string translatechord(const std::string& dots, std::string& prefix);
 
+// translatechord under the prefix in force.
+std::string typechord(const std::string& dots);
+// The prefix in force ends: a character typed without a chord, the input
+// dialog taking the focus or closing, start-up.
+void endprefix();
+
 // Read the braille table file and the key-name file of the interface
 // language into brailletable and the speech module's keynames.
 void loadbrailletable();
 void loadkeynames();
+// Start-up: the same from these files, which are remembered as the ones read.
+void loadbrailletablefrom(const std::string& file);
+void loadkeynamesfrom(const std::string& file);

@@ -1,5 +1,7 @@
 #include "braille/chord.h"
 
+#include "braille/brailletable.h"
+#include "braille/inputdialog.h"
 #include "platform/keyboard.h"
 
 std::string dotpattern(std::uint8_t dots, bool space) {
@@ -18,3 +20,13 @@ std::string readchord() {
     if (keyheld(dotkeys[i])) dots |= std::uint8_t(1u << i);
   return dotpattern(dots, keyheld(vk::space));
 }
+
+void holdchord() { inputdialogstate.chorddots = readchord(); }
+
+std::string releasechord() {
+  std::string typed = typechord(inputdialogstate.chorddots);
+  inputdialogstate.chorddots.clear();
+  return typed;
+}
+
+void forgetchord() { inputdialogstate.chorddots.clear(); }

@@ -16,3 +16,12 @@ std::string dotpattern(std::uint8_t dots, bool space);
 // The dot pattern of the dot keys and the space bar held as of the key event
 // being handled. No other key matters.
 std::string readchord();
+
+// The chord being typed in the main window, which the input dialog's chord
+// shares (inputdialogstate.chorddots): one is typed at a time.
+// holdchord takes the dot keys held now; releasechord gives what the held
+// chord types under the prefix in force and lets go of it; forgetchord lets
+// go without typing.
+void holdchord();
+std::string releasechord();
+void forgetchord();

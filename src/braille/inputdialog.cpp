@@ -34,7 +34,7 @@ const bool inputdialogstateregistered = registerreset([] { inputdialogstate.rese
 
 std::string wordat(const std::string& text, std::size_t at) {
   if (at >= text.size()) return {};
-  std::size_t stop = text.find_first_of(speechstate.worddelimiters, at);
+  std::size_t stop = text.find_first_of(worddelimiters, at);
   return text.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
 }
 
@@ -186,7 +186,6 @@ class lineedit : public QLineEdit {
 
 InputDialog::InputDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("inputdialog");
-  inputdialog = this;
   startkeyboard();
   resize(329, 113);
   inputedit = new lineedit(this);
@@ -206,16 +205,22 @@ InputDialog::InputDialog(QWidget* parent) : QDialog(parent) {
   exitprogrambtn->installEventFilter(this);
   connect(Enterbitbtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(exitprogrambtn, &QPushButton::clicked, this, &InputDialog::exitprogrambtnClick);
-  consoleinput.showinputdialog = [](std::string& line) { return inputdialog && inputdialog->askline(line); };
-  FormCreate();
 }
 
-InputDialog::~InputDialog() {
-  if (inputdialog == this) {
-    inputdialog = nullptr;
-    consoleinput.showinputdialog = nullptr;
-  }
+InputDialog::~InputDialog() = default;
+
+InputDialog* createinputdialog() {
+  inputdialog = new InputDialog;
+  inputdialog->FormCreate();
+  return inputdialog;
 }
+
+void destroyinputdialog() {
+  delete inputdialog;
+  inputdialog = nullptr;
+}
+
+bool askinputline(std::string& line) { return inputdialog && inputdialog->askline(line); }
 
 void InputDialog::FormCreate() {
   setWindowTitle(toqstring(loadtext(txt::enterdata)));

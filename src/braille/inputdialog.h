@@ -91,3 +91,11 @@ class InputDialog : public QDialog {
   void done(int result) override;
 };
 extern InputDialog* inputdialog;
+
+// The entry creates the dialog (its start-up handler runs then, with
+// inputdialog already set) and destroys it; inputdialog is the one instance.
+InputDialog* createinputdialog();
+void destroyinputdialog();
+// INPUT's line through the dialog, as consoleinput.showinputdialog asks for
+// it: false without the dialog.
+bool askinputline(std::string& line);

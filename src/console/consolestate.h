@@ -33,8 +33,6 @@ struct consolestatetype {
   // The screen's lines, Windows-1250, each at most 80 characters; a written
   // line is padded with blanks to 80.
   std::array<std::string, screenrows> screenlines;
-  // Called after every change of the screen; the main window shows the lines.
-  std::function<void()> screenchanged;
   // The decimal separator of numbers; 0 takes the user's locale.
   char decimalseparator = 0;
 

@@ -43,6 +43,10 @@ bool askline(std::string& line) {
 
 }  // namespace
 
+void typekey(const std::string& text) { consolestate.pendinginput = text; }
+
+void forgettypedkey() { consolestate.pendinginput.clear(); }
+
 bool texttonumber(const std::string& text, double& x) {
   const char sep = numberseparator();
   std::size_t i = 0, n = text.size();

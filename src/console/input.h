@@ -5,16 +5,14 @@
 #include <functional>
 #include <string>
 
-struct inputstate {
-  // Installed by the input dialog when it is created: empties its edit box,
-  // gives it the focus and shows the dialog modally; true for the OK result,
-  // with the edit box's text (Windows-1250) in line. The dialog sits above
-  // the console, so this is the console's only way to reach it. Without it,
-  // INPUT behaves as if the dialog had been closed without OK.
-  std::function<bool(std::string& line)> showinputdialog;
-  void reset() { *this = {}; }
-};
-extern inputstate consoleinput;
+#include "console/seams.h"
+
+// A key typed in the main window (or its counterpart on a braille display)
+// leaves its text for the program, replacing any text not taken yet ("" for
+// a key that types nothing the program reads).
+void typekey(const std::string& text);
+// The text typed ahead is dropped, as when the screen review opens.
+void forgettypedkey();
 
 // Handles the waiting window events and takes pendinginput, leaving it
 // empty. When nothing is pending it sleeps until the next event first, so a

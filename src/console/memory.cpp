@@ -54,6 +54,8 @@ std::uint8_t peek(double x) {
   return consolestate.ramimage[std::size_t(address)];
 }
 
+void clearramimage() { consolestate.ramimage.fill(0); }
+
 void loadramimage() {
   const std::string ramfile = ramdatfile();
   struct stat st {};

@@ -19,6 +19,8 @@ double rnd(double x);
 void randomize();
 std::uint8_t peek(double x);
 
+// Start-up: the memory image is all zero bytes before ram.dat is read.
+void clearramimage();
 // Loads ram.dat (ramdatfile(), the working folder in the portable layout): a missing file leaves the image as
 // it is, a short one fills the start, a long one its first 65536 bytes; an
 // unreadable one throws.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console/seams.h"
 #include "sound/sound.h"
 #include "platform/cp1250.h"
 #include "platform/modulestate.h"
@@ -11,10 +12,14 @@
 #include "speech/speechfront.h"
 
 consolestatetype consolestate;
+std::function<void()> screenchanged;
 
 namespace {
 
-const bool registered = registerreset([] { consolestate.reset(); });
+const bool registered = registerreset([] {
+  consolestate.reset();
+  screenchanged = nullptr;
+});
 
 void scroll(std::size_t& r) {
   for (int i = 0; i + 1 < screenrows; ++i) consolestate.screenlines[std::size_t(i)] = std::move(consolestate.screenlines[std::size_t(i) + 1]);
@@ -44,13 +49,12 @@ char numberseparator() {
 
 void clearscreen() {
   for (auto& line : consolestate.screenlines) line.clear();
-  if (consolestate.screenchanged) consolestate.screenchanged();
+  if (screenchanged) screenchanged();
 }
 
 void resetconsole() {
   consolestate.inputbuffer.clear();
-  soundstate.lastsoundset = 1;
-  soundstate.lastsoundduration = 1;
+  forgetlastsound();
   consolestate.screencursor.setcolumn(0);
 }
 
@@ -87,7 +91,7 @@ void writescreen(const std::string& text) {
   }
   consolestate.screencursor.setcolumn(std::uint8_t(c));
   consolestate.screencursor.setrow(std::uint8_t(r));
-  if (consolestate.screenchanged) consolestate.screenchanged();
+  if (screenchanged) screenchanged();
 }
 
 std::size_t leadingmarks(const std::string& text, std::string& spoken) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/seams.h"
+
 // One key of the display, as the application acts on it.
 struct braillekey {
   enum kind {
@@ -53,9 +55,6 @@ void brailledisplayfocus(bool focused, unsigned long windowid);
 // line without a cursor is read from its first window, or with fromend from
 // its last (a line reached by panning left past the start of the one below).
 void brailledisplayshow(const std::string& line, int cursor, bool fromend = false);
-
-// Receives the display's keys on the UI thread.
-extern std::function<void(const braillekey&)> braillekeyhandler;
 
 // The cells of the display while the application holds it; 0 while it
 // does not (no BRLTTY, no display, no focus, turned off).

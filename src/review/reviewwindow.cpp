@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "base/texts.h"
+#include "console/input.h"
 #include "console/memory.h"
 #include "platform/cp1250.h"
 #include "platform/keyboard.h"
@@ -167,7 +168,7 @@ void characteranswer(int key, bool ctrl) {
     return;
   }
   if (key != Qt::Key_Left && key != Qt::Key_Right) return;
-  std::size_t end = text.find_first_of(speechstate.worddelimiters, offset);
+  std::size_t end = text.find_first_of(worddelimiters, offset);
   std::string word = text.substr(offset, end == std::string::npos ? std::string::npos : end - offset);
   if (!word.empty()) speakwait(word);
 }
@@ -196,7 +197,6 @@ QString displayline(const std::string& line) {
 
 ReviewWindow::ReviewWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("reviewwindow");
-  reviewwindow = this;
 
   virtualscrmemo = new QPlainTextEdit(this);
   virtualscrmemo->setObjectName("virtualscrmemo");
@@ -229,8 +229,17 @@ ReviewWindow::ReviewWindow(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(virtualscrmemo, 1);
   layout->addLayout(buttons);
+}
 
-  FormCreate();
+ReviewWindow* createreviewwindow() {
+  reviewwindow = new ReviewWindow;
+  reviewwindow->FormCreate();
+  return reviewwindow;
+}
+
+void destroyreviewwindow() {
+  delete reviewwindow;
+  reviewwindow = nullptr;
 }
 
 void ReviewWindow::FormCreate() {
@@ -323,7 +332,7 @@ void showscreenreview() {
   {
     openguard open;
     reviewstate.openingkey = keyheld(vk::up) ? Qt::Key_Up : keyheld(vk::down) ? Qt::Key_Down : 0;
-    consolestate.pendinginput.clear();
+    forgettypedkey();
     reviewwindow->virtualscrmemo->setFocus();
     reviewstate.reviewlines = consolestate.screenlines;
     reviewstate.caretline = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 
@@ -57,6 +58,15 @@ class ReviewWindow : public QDialog {
 };
 extern ReviewWindow* reviewwindow;
 
+// The entry creates the window (its start-up handler runs then, with
+// reviewwindow already set) and destroys it; reviewwindow is the one instance.
+ReviewWindow* createreviewwindow();
+void destroyreviewwindow();
+
+// Characters that end a spoken word, in the review and in the input dialog:
+// carriage return, blank and comma.
+inline constexpr std::string_view worddelimiters = "\r ,";
+
 // Opens the window modally on a copy of the screen and returns when it has
 // been closed. Does nothing at all when byte 50730 of the memory image is 1.
 void showscreenreview();
@@ -71,6 +81,4 @@ int reviewcaretcolumn();
 // as the Left and Right keys do: the edge click, then the character after
 // the caret.
 void routereviewcaret(int column);
-// Called when the window has been filled for opening, after each move of the
-// review caret, and when the window has closed.
-extern std::function<void()> reviewchanged;
+#include "review/seams.h"

@@ -24,23 +24,7 @@ const bool registered = registerreset([] { soundstate.reset(); });
 
 using clock_type = std::chrono::steady_clock;
 
-QTimer* owntimer = nullptr;
-
-// The nominal end of the last SOUND that ran its full time, for timing the
-// next one that follows at once (see playtones).
-clock_type::time_point chainend;
-bool chainvalid = false;
 constexpr auto chaingap = std::chrono::milliseconds(2);
-
-QTimer* durationtimer() {
-  if (soundstate.soundtimer) return soundstate.soundtimer;
-  if (!owntimer) {
-    owntimer = new QTimer();
-    owntimer->setSingleShot(true);
-    QObject::connect(owntimer, &QTimer::timeout, [] { TimerTimer(); });
-  }
-  return owntimer;
-}
 
 // Truncation toward zero that stays defined for any double (NaN gives 0).
 long long truncated(double x, double lo, double hi) {
@@ -59,6 +43,34 @@ wave* needwave(const std::string& name) {
 }
 
 }  // namespace
+
+// The timer outlives the resets: the main window that shows it as its Timer
+// may be older than the latest reset.
+void soundstatetype::reset() {
+  QTimer* const timer = soundtimer;
+  *this = soundstatetype{};
+  soundtimer = timer;
+  if (timer) timer->stop();
+}
+
+QTimer* soundtimer() {
+  if (!soundstate.soundtimer) {
+    soundstate.soundtimer = new QTimer();
+    soundstate.soundtimer->setObjectName("Timer");
+    soundstate.soundtimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(soundstate.soundtimer, &QTimer::timeout, [] { TimerTimer(); });
+  }
+  return soundstate.soundtimer;
+}
+
+void endsoundwait() {
+  if (soundstate.soundwaiting) TimerTimer();
+}
+
+void forgetlastsound() {
+  soundstate.lastsoundset = 1;
+  soundstate.lastsoundduration = 1;
+}
 
 void playtones(const std::vector<double>& tones, double duration, double waveset) {
   if (!settingsstate.zelkrasounds) return;
@@ -105,14 +117,14 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
     // from that end, not from now: otherwise the timer's lateness (about a
     // tenth of a millisecond each) adds up over a run of short tones.
     auto begin = now;
-    if (chainvalid && now - chainend < chaingap && chainend - now < chaingap)
-      begin = std::max(chainend, now - std::chrono::milliseconds(1));  // at most 1 ms shorter
+    if (soundstate.chainvalid && now - soundstate.chainend < chaingap && soundstate.chainend - now < chaingap)
+      begin = std::max(soundstate.chainend, now - std::chrono::milliseconds(1));  // at most 1 ms shorter
     end = begin + std::chrono::milliseconds(duration_ms);
   }
   const auto left_us = std::chrono::duration_cast<std::chrono::microseconds>(end - now).count();
   const int interval_ms = static_cast<int>(std::max<long long>(0, (left_us + 500) / 1000));
 
-  QTimer* timer = durationtimer();
+  QTimer* timer = soundtimer();
   timer->setTimerType(Qt::PreciseTimer);
   timer->setInterval(interval_ms);
   timer->start();
@@ -132,8 +144,8 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
     finish();
     throw;
   }
-  chainvalid = finish() && !planned;
-  chainend = end;
+  soundstate.chainvalid = finish() && !planned;
+  soundstate.chainend = end;
 }
 
 void playbeep() {
@@ -178,5 +190,4 @@ void freesoundobjects() {
 void TimerTimer() {
   soundstate.soundwaiting = false;
   if (soundstate.soundtimer) soundstate.soundtimer->stop();
-  if (owntimer) owntimer->stop();
 }

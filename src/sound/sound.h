@@ -1,6 +1,7 @@
 // SOUND, the beep and the clicks: named waves of the wave bank played on the
 // sound device.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,17 +13,30 @@ struct soundstatetype {
   std::uint8_t lastsoundset = 1;        // wave set SOUND falls back to; 1 after resetconsole
   std::int32_t lastsoundduration = 1;   // duration (ms) SOUND falls back to; 1 after resetconsole
   bool soundwaiting = false;            // a SOUND is waiting for its duration
-  // The main window's timer that ends a SOUND's wait; set by the main window,
-  // which owns it. When none is set, the sound module makes one of its own.
+  // The one timer that ends a SOUND's wait, made on first use (soundtimer())
+  // and kept across resets, which stop it. The main window shows it as its
+  // Timer; a test may put a timer of its own here before the first SOUND.
   QTimer* soundtimer = nullptr;
+  // The nominal end of the last SOUND that ran its full time, for timing the
+  // next one that follows at once (see playtones).
+  std::chrono::steady_clock::time_point chainend;
+  bool chainvalid = false;
   // Told of each SOUND, click and beep asked for while the device sounds are
   // on, before its waves are looked up: "tones 263 328 391 for 1000 ms,
   // set 3", "click 5", "beep". What is heard shows on no screen; this is how
   // a test sees the sounds in their order among the words.
   std::function<void(const std::string&)> trace;
-  void reset() { *this = soundstatetype{}; }
+  void reset();
 };
 extern soundstatetype soundstate;
+
+// SOUND's timer: the one that ends its wait, made here on first use.
+QTimer* soundtimer();
+// A key pressed in the main window: a SOUND that is waiting for its
+// duration stops waiting now.
+void endsoundwait();
+// resetconsole: SOUND falls back to wave set 1 and a duration of 1 ms again.
+void forgetlastsound();
 
 // SOUND: plays the tones (Hz) together from wave set waveset for duration
 // ms, handling window events meanwhile. Returns at once, remembering

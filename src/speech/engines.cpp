@@ -153,9 +153,13 @@ std::optional<voiceranges> createvoiceengine() {
   return ranges;
 }
 
-void switchenginekind(bool on) {
-  settingsstate.sapi5 = on;
+void startenginekind(bool on) {
+  setsapi5(on);
   speechstate.voiceready = on;
+}
+
+void switchenginekind(bool on) {
+  startenginekind(on);
   writeenginekind(on);
   playtones({on ? 400.0 : 600.0}, 50, 3);
   playtones({on ? 600.0 : 400.0}, 50, 3);

@@ -58,6 +58,9 @@ struct voiceranges {
 // without a recorded voice.
 std::optional<voiceranges> createvoiceengine();
 
+// Start-up: the engine kind as the settings say, before any speech: sets
+// sapi5 and voiceready, and nothing else.
+void startenginekind(bool on);
 // The engine-kind switch after its menu mark has become on: sets sapi5 and
 // voiceready, writes the setting and plays the tone pair.
 void switchenginekind(bool on);

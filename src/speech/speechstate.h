@@ -45,10 +45,8 @@ struct speechstatetype {
 
   // The voice dialog has announced itself since it was last opened.
   bool voicedlgactivated = false;
-  // Characters that end a spoken word: carriage return, blank and comma.
-  std::string worddelimiters;
   // What the voice dialog says when it is closed without choosing a voice:
-  // the main window's caption, which the main window sets at start-up.
+  // the main window's caption (tellmainwindowcaption).
   std::string mainwindowcaption;
 
   // Releases the engines (the voice engine's notifications first) and puts

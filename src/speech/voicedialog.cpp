@@ -54,7 +54,6 @@ std::string selectedvoicetext() {
 
 VoiceDialog::VoiceDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("voicedialog");
-  voicedialog = this;
   resize(521, 388);
   voicelist = place<QListWidget>(this, "voicelist", 80, 64, 121, 97);
   voicestatic = label(this, "voicestatic", 80, 48, voicelist);
@@ -91,8 +90,20 @@ VoiceDialog::VoiceDialog(QWidget* parent) : QDialog(parent) {
   for (QWidget* w : std::initializer_list<QWidget*>{voicelist, pitchtb, speedtb, volumetb,
                                                     vyberhlasbitbtn, closebitbtn})
     w->installEventFilter(this);
-  FormCreate();
 }
+
+VoiceDialog* createvoicedialog() {
+  voicedialog = new VoiceDialog;
+  voicedialog->FormCreate();
+  return voicedialog;
+}
+
+void destroyvoicedialog() {
+  delete voicedialog;
+  voicedialog = nullptr;
+}
+
+void tellmainwindowcaption(const std::string& caption) { speechstate.mainwindowcaption = caption; }
 
 void VoiceDialog::FormCreate() {
   connectsystemvoice();
@@ -106,9 +117,8 @@ void VoiceDialog::FormCreate() {
   // The list and the track bars are named by their labels, as they read.
   for (QLabel* l : {voicestatic, pitchstatic, speedstatic, volumestatic})
     if (l->buddy()) l->buddy()->setAccessibleName(withoutaccelerator(l->text()));
-  settingsstate.voiceallowed = readvoiceallowed();
+  setvoiceallowed(readvoiceallowed());
   if (settingsstate.voiceallowed) fillvoicelist();
-  speechstate.worddelimiters = std::string("\r ,");
 }
 
 bool VoiceDialog::event(QEvent* e) {

@@ -49,6 +49,15 @@ class VoiceDialog : public QDialog {
 };
 extern VoiceDialog* voicedialog;
 
+// The entry creates the dialog (its start-up handler runs then, with
+// voicedialog already set) and destroys it; voicedialog is the one instance.
+VoiceDialog* createvoicedialog();
+void destroyvoicedialog();
+
+// What the dialog says when it is closed without choosing a voice: the main
+// window's caption, told at start-up.
+void tellmainwindowcaption(const std::string& caption);
+
 
 // Fills the voice list with the installed voices and records the
 // preselected one ("Jakub", else the first).

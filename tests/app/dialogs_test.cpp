@@ -93,7 +93,7 @@ class DialogsTest : public ::testing::Test {
     // Each test tone ends its wait through the main window's timer: what
     // plays then, and at which volume, is what the user hears.
     tones.clear();
-    QObject::connect(mainwindow->Timer, &QTimer::timeout, [this] {
+    QObject::connect(mainwindow->Timer, &QTimer::timeout, mainwindow, [this] {
       wave* w = wavebank::find("snd11");
       tones.push_back({settingsstate.sndvolume, w && w->playing()});
     });

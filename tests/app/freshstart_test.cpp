@@ -26,7 +26,6 @@ TEST(FreshStart, EveryModuleIsBackToItsStart) {
   speechstate.keynames[3] = {'x', "iks"};
   speechstate.voice5 = std::make_unique<standins::voice>();
   speechstate.makesystemvoice = nullptr;
-  speechstate.worddelimiters = "-";
   consolestate.pendinginput = "a";
   consolestate.screenlines[5] = "text";
   consolestate.screencursor.setrow(9);
@@ -54,7 +53,6 @@ TEST(FreshStart, EveryModuleIsBackToItsStart) {
   EXPECT_EQ(speechstate.keynames[3].code, 0);
   EXPECT_EQ(speechstate.voice5, nullptr);
   EXPECT_TRUE(speechstate.makesystemvoice);
-  EXPECT_EQ(speechstate.worddelimiters, "");
   EXPECT_EQ(consolestate.pendinginput, "");
   EXPECT_EQ(consolestate.screenlines[5], "");
   EXPECT_EQ(consolestate.screencursor.getrow(), 0);

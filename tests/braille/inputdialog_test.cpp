@@ -85,8 +85,8 @@ class InputDialogTest : public ::testing::Test {
     speechstate.makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
     speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
     sapi4startup();
-    delete voicedialog;
-    new VoiceDialog;  // the word delimiters
+    destroyvoicedialog();
+    createvoicedialog();
     selectvoice();
     settingsstate.voiceallowed = true;
     speechstate.voiceready = true;
@@ -95,10 +95,11 @@ class InputDialogTest : public ::testing::Test {
     brailletable.brailletablefile = "test.zbt";
     loadbrailletable();
 
-    delete reviewwindow;
-    new ReviewWindow;
-    delete inputdialog;
-    new InputDialog;
+    destroyreviewwindow();
+    createreviewwindow();
+    destroyinputdialog();
+    createinputdialog();
+    consoleinput.showinputdialog = askinputline;
     edit = inputdialog->inputedit;
     inputdialog->show();
     QApplication::setActiveWindow(inputdialog);

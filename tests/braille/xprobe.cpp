@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   settingsstate.braillekeys = true;
   brailletable.brailletablefile = "czech.zbt";
   loadbrailletable();
-  new InputDialog;
+  createinputdialog();
+  consoleinput.showinputdialog = askinputline;
   // Each change of the line as it happens, for the test to wait on.
   QObject::connect(inputdialog->inputedit, &QLineEdit::textChanged, [](const QString& text) {
     std::printf("typed %s\n", text.toUtf8().constData());

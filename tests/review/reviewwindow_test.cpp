@@ -147,9 +147,8 @@ class ReviewWindowTest : public ::testing::Test {
     settingsstate.voiceallowed = true;
     speechstate.keynames[0] = {'\r', endofline};
     speechstate.keynames[1] = {' ', "mezera"};
-    speechstate.worddelimiters = "\r ,";
     chordsamples.clear();
-    new ReviewWindow;
+    createreviewwindow();
     sampler.setInterval(1);
     QObject::connect(&sampler, &QTimer::timeout, [] { noticesounds(); });
     sampler.start();
@@ -157,8 +156,7 @@ class ReviewWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     sampler.stop();
-    delete reviewwindow;
-    reviewwindow = nullptr;
+    destroyreviewwindow();
     reviewchanged = nullptr;
     speechstate.ttsengine.reset();
     speechstate.voiceready = false;

@@ -25,8 +25,8 @@ class SpeechFixture : public ::testing::Test {
     speechstate.keynames[0] = {'A', "velké a"};
     speechstate.keynames[1] = {'a', "a"};
     speechstate.keynames[2] = {'<', "<say-as interpret-as=\"characters\">&lt;</say-as>"};
-    delete voicedialog;
-    new VoiceDialog;
+    destroyvoicedialog();
+    createvoicedialog();
     standins::take();
   }
   void TearDown() override {
