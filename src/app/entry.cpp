@@ -4,16 +4,16 @@
 #include <string_view>
 
 #include "app/mainwindow.h"
-#include "app/environmentdialog.h"
-#include "app/soundsdialog.h"
-#include "app/aboutbox.h"
+#include "dialogs/environmentdialog.h"
+#include "dialogs/soundsdialog.h"
+#include "dialogs/aboutbox.h"
 #include "app/braillewindows.h"
 #include "base/paths.h"
-#include "braille/inputdialog.h"
-#include "platform/screenreader.h"
-#include "platform/ui.h"
+#include "dialogs/inputdialog.h"
+#include "screenreader/screenreader.h"
+#include "ui/ui.h"
 #include "review/reviewwindow.h"
-#include "speech/voicedialog.h"
+#include "dialogs/voicedialog.h"
 
 void createwindows() {
   new MainWindow;

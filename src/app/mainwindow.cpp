@@ -10,26 +10,26 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/environmentdialog.h"
-#include "app/soundsdialog.h"
-#include "app/aboutbox.h"
+#include "dialogs/environmentdialog.h"
+#include "dialogs/soundsdialog.h"
+#include "dialogs/aboutbox.h"
 #include "app/braillewindows.h"
 #include "base/paths.h"
 #include "base/settings.h"
 #include "base/texts.h"
 #include "braille/brailletable.h"
 #include "braille/chord.h"
-#include "braille/inputdialog.h"
+#include "dialogs/inputdialog.h"
 #include "console/memory.h"
 #include "console/screen.h"
 #include "sound/sound.h"
 #include "game/game.h"
 #include "review/reviewwindow.h"
-#include "platform/cp1250.h"
-#include "platform/keyboard.h"
-#include "platform/modulestate.h"
-#include "platform/ui.h"
-#include "speech/voicedialog.h"
+#include "ui/cp1250.h"
+#include "ui/keyboard.h"
+#include "modulestate/modulestate.h"
+#include "ui/ui.h"
+#include "dialogs/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 
@@ -328,7 +328,9 @@ void MainWindow::usesapi5submenuClick() {
 
 void MainWindow::VoicesubmenuClick() { Voicesubmenucommand(); }
 
-void MainWindow::soundssubmenuClick() { soundssubmenucommand(); }
+void MainWindow::soundssubmenuClick() {
+  soundssubmenucommand([this](bool allowed) { Voicesubmenu->setEnabled(allowed); });
+}
 
 void MainWindow::screenreaderitemClick(int mode) {
   (mode == ownvoiceforall ? screenreaderownvoiceitem : screenreaderautomaticitem)->setChecked(true);

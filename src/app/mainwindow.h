@@ -4,7 +4,7 @@
 #include <QMainWindow>
 #include <string>
 
-#include "platform/brailledisplay.h"
+#include "brailledisplay/brailledisplay.h"
 
 class QAction;
 class QActionGroup;

@@ -1,7 +1,7 @@
 // The sound device layer over OpenAL Soft: each wave of the bank is a buffer
 // with a source of its own, so waves play independently and chords start in
 // one call.
-#include "platform/sounddevice.h"
+#include "audio/sounddevice.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -22,8 +22,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "platform/soundoutput.h"
-#include "platform/wavefile.h"
+#include "audio/soundoutput.h"
+#include "formats/wavefile.h"
 
 namespace {
 

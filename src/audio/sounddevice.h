@@ -1,5 +1,5 @@
 // The sound device and its wave bank, over OpenAL Soft. Nothing outside
-// src/platform includes an OpenAL header; this is the whole interface.
+// src/audio or src/voices includes an OpenAL header; this is the whole interface.
 //
 // One device at a time: either the default output device, or for tests and
 // the benchmark a loopback device rendered into memory on request.
@@ -14,7 +14,7 @@ namespace sounddevice {
 
 // Opens the default output device and makes the context current on which
 // the waves and other platform code's sources play (the mixer: see
-// platform/soundoutput.h). The mixer's timeline places the tones of SOUND
+// audio/soundoutput.h). The mixer's timeline places the tones of SOUND
 // to the sample, whatever the output device's period. Must be the process's
 // first OpenAL call for the output's settings to apply. Throws
 // std::runtime_error when there is no device.

@@ -1,6 +1,6 @@
 // The thread-local context calls are exported by OpenAL Soft itself.
 #define AL_ALEXT_PROTOTYPES
-#include "platform/soundoutput.h"
+#include "audio/soundoutput.h"
 
 #include <AL/alext.h>
 #include <pthread.h>

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sounddevice.h"
+#include "audio/sounddevice.h"
 
 namespace soundoutput {
 

@@ -1,6 +1,6 @@
 #include "braille/chord.h"
 
-#include "platform/keyboard.h"
+#include "ui/keyboard.h"
 
 std::string dotpattern(std::uint8_t dots, bool space) {
   char pattern[6];

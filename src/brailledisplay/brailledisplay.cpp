@@ -3,7 +3,7 @@
 // that dies or restarts ends the call with an error, after which the worker
 // tries again every second. The UI thread only leaves wishes under a lock and
 // wakes the worker; keys come back as events posted to the UI thread.
-#include "platform/brailledisplay.h"
+#include "brailledisplay/brailledisplay.h"
 
 #include <brlapi.h>
 #include <poll.h>
@@ -23,7 +23,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/cp1250.h"
+#include "ui/cp1250.h"
 
 std::function<void(const braillekey&)> braillekeyhandler;
 

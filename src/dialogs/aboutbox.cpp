@@ -1,4 +1,4 @@
-#include "app/aboutbox.h"
+#include "dialogs/aboutbox.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/captions.h"
+#include "dialogs/captions.h"
 #include "base/texts.h"
 
 AboutBox* aboutbox = nullptr;

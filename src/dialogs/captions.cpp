@@ -1,4 +1,4 @@
-#include "app/captions.h"
+#include "dialogs/captions.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/cp1250.h"
+#include "ui/cp1250.h"
 
 void setcaption(QDialog* window, const std::string& cp1250text) {
   // A title bar shows no accelerators; the text stays as it is.

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "platform/ui.h"
+#include "ui/ui.h"
 
 class QAbstractButton;
 class QDialog;

@@ -1,4 +1,4 @@
-#include "app/environmentdialog.h"
+#include "dialogs/environmentdialog.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/captions.h"
+#include "dialogs/captions.h"
 #include "base/settings.h"
 #include "base/texts.h"
-#include "platform/cp1250.h"
-#include "platform/ui.h"
+#include "ui/cp1250.h"
+#include "ui/ui.h"
 
 EnvironmentDialog* environmentdialog = nullptr;
 

@@ -1,4 +1,4 @@
-#include "braille/inputdialog.h"
+#include "dialogs/inputdialog.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -14,14 +14,13 @@
 #include "braille/chord.h"
 #include "console/input.h"
 #include "console/memory.h"
-#include "platform/cp1250.h"
-#include "platform/keyboard.h"
-#include "platform/modulestate.h"
-#include "platform/ui.h"
+#include "ui/cp1250.h"
+#include "ui/keyboard.h"
+#include "modulestate/modulestate.h"
+#include "ui/ui.h"
 #include "review/reviewwindow.h"
 #include "sound/sound.h"
 #include "speech/speechfront.h"
-#include "speech/voicedialog.h"
 
 InputDialog* inputdialog = nullptr;
 inputdialogstatetype inputdialogstate;

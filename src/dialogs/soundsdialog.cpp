@@ -1,4 +1,4 @@
-#include "app/soundsdialog.h"
+#include "dialogs/soundsdialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -9,14 +9,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/captions.h"
-#include "app/mainwindow.h"
+#include "dialogs/captions.h"
 #include "base/settings.h"
 #include "base/texts.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "sound/sound.h"
 #include "speech/engines.h"
-#include "speech/voicedialog.h"
+#include "dialogs/voicedialog.h"
 
 SoundsDialog* soundsdialog = nullptr;
 
@@ -99,7 +98,7 @@ bool allowvoice() {
 
 }  // namespace
 
-void soundssubmenucommand() {
+void soundssubmenucommand(const std::function<void(bool)>& voiceset) {
   SoundsDialog* form = soundsdialog;
   if (!form || form->isVisible()) return;
   form->voicecheckbox->setChecked(settingsstate.voiceallowed);
@@ -120,7 +119,7 @@ void soundssubmenucommand() {
     showmessage(loadtext(txt::novoices));
   }
   settingsstate.voiceallowed = form->voicecheckbox->isChecked();
-  if (mainwindow) mainwindow->Voicesubmenu->setEnabled(settingsstate.voiceallowed);
+  voiceset(settingsstate.voiceallowed);
   settingsstate.zelkrasounds = form->zelkrasoundschk->isChecked();
   writesettings();
 }

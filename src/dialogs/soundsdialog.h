@@ -2,6 +2,7 @@
 // volume of the device sounds.
 #pragma once
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -36,4 +37,6 @@ int volumeposition(int volume);
 
 // The Sounds menu command: shows the dialog with the settings; OK applies
 // them, turning the voice on where a voice exists, and writes them.
-void soundssubmenucommand();
+// voiceset is told the voice setting as confirmed, before it is written: the
+// main window's Voice item follows it.
+void soundssubmenucommand(const std::function<void(bool)>& voiceset);

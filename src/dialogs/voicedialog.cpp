@@ -1,4 +1,4 @@
-#include "speech/voicedialog.h"
+#include "dialogs/voicedialog.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -10,8 +10,8 @@
 
 #include "base/settings.h"
 #include "base/texts.h"
-#include "platform/cp1250.h"
-#include "platform/ui.h"
+#include "ui/cp1250.h"
+#include "ui/ui.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 

@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "formats/profile.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/wavefile.h"
+#include "formats/wavefile.h"
 
 #include <array>
 #include <set>

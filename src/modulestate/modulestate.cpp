@@ -1,4 +1,4 @@
-#include "platform/modulestate.h"
+#include "modulestate/modulestate.h"
 
 #include <vector>
 

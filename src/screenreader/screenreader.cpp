@@ -2,7 +2,7 @@
 // layer and bounded by calltimeout_ms: connecting to a bus and its first
 // call block in Qt, and an accessibility bus that hangs must not freeze the
 // window. What the thread learns reaches the application through posttoui.
-#include "platform/screenreader.h"
+#include "screenreader/screenreader.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -15,8 +15,8 @@
 #include <map>
 #include <unistd.h>
 
-#include "platform/modulestate.h"
-#include "platform/ui.h"
+#include "modulestate/modulestate.h"
+#include "ui/ui.h"
 
 screenreaderstatetype screenreaderstate;
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/systemvoice.h"
-#include "platform/voiceengine.h"
+#include "voices/systemvoice.h"
+#include "voices/voiceengine.h"
 
 // One slot of the key-name table: a character and what is spoken for it.
 struct echokeytype {

@@ -1,4 +1,4 @@
-#include "platform/cp1250.h"
+#include "ui/cp1250.h"
 
 #include <array>
 #include <iconv.h>

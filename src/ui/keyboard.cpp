@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "ui/keyboard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "platform/cp1250.h"
-#include "platform/modulestate.h"
+#include "ui/cp1250.h"
+#include "modulestate/modulestate.h"
 
 keyboardstatetype keyboardstate;
 

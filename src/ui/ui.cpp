@@ -1,4 +1,4 @@
-#include "platform/ui.h"
+#include "ui/ui.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -10,8 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/cp1250.h"
-#include "platform/modulestate.h"
+#include "ui/cp1250.h"
+#include "modulestate/modulestate.h"
 
 std::function<void(const std::string&)> messageboxhook;
 std::function<void()> endhook;

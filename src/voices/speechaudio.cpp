@@ -1,4 +1,4 @@
-#include "platform/speechaudio.h"
+#include "voices/speechaudio.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/sounddevice.h"
+#include "audio/sounddevice.h"
 
 namespace {
 

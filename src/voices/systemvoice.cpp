@@ -2,7 +2,7 @@
 // timeout and misses a dead server, so its calls run on a worker thread of
 // ours and a monitor thread gives up on a call after 2 s or when the socket
 // hangs up; the worker stuck in that call is abandoned with its connection.
-#include "platform/systemvoice.h"
+#include "voices/systemvoice.h"
 
 #include <libspeechd.h>
 #include <poll.h>
@@ -18,8 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/cp1250.h"
-#include "platform/ui.h"
+#include "ui/cp1250.h"
+#include "ui/ui.h"
 
 bool systemvoiceautospawn = true;
 

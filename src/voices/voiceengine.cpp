@@ -1,7 +1,7 @@
 // The voice engine over espeak-ng. espeak-ng is not thread-safe, so one
 // synthesis thread makes every espeak call, in synchronous mode: its callback
 // hands the samples to the sound device and stops synthesis by returning 1.
-#include "platform/voiceengine.h"
+#include "voices/voiceengine.h"
 
 #include <espeak-ng/speak_lib.h>
 
@@ -16,9 +16,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/cp1250.h"
-#include "platform/speechaudio.h"
-#include "platform/ui.h"
+#include "ui/cp1250.h"
+#include "voices/speechaudio.h"
+#include "ui/ui.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "base/texts.h"
 #include "support/casename.h"
 #include "fixture.h"
-#include "platform/profile.h"
-#include "platform/ui.h"
+#include "formats/profile.h"
+#include "ui/ui.h"
 
 using strings = std::vector<std::string>;
 
