@@ -19,15 +19,15 @@
 #include "base/settings.h"
 #include "bench.h"
 #include "support/brailletestdisplay.h"
-#include "braille/inputdialog.h"
+#include "dialogs/inputdialog.h"
 #include "console/input.h"
 #include "console/screen.h"
-#include "platform/brailledisplay.h"
-#include "platform/speechaudio.h"
-#include "platform/ui.h"
+#include "brailledisplay/brailledisplay.h"
+#include "voices/speechaudio.h"
+#include "ui/ui.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
-#include "speech/voicedialog.h"
+#include "dialogs/voicedialog.h"
 
 namespace {
 

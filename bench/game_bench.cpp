@@ -16,12 +16,12 @@
 #include "console/memory.h"
 #include "console/screen.h"
 #include "game/game.h"
-#include "platform/cp1250.h"
-#include "platform/speechaudio.h"
-#include "platform/ui.h"
+#include "ui/cp1250.h"
+#include "voices/speechaudio.h"
+#include "ui/ui.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
-#include "speech/voicedialog.h"
+#include "dialogs/voicedialog.h"
 
 namespace {
 

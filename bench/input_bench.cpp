@@ -12,7 +12,7 @@
 #include "bench.h"
 #include "console/input.h"
 #include "console/screen.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 
 namespace {
 

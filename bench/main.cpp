@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 
 namespace {
 std::string bindir;

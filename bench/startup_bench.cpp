@@ -16,7 +16,7 @@
 #include "app/entry.h"
 #include "base/settings.h"
 #include "bench.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 
 namespace {
 

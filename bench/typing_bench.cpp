@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench.h"
-#include "braille/inputdialog.h"
-#include "platform/ui.h"
+#include "dialogs/inputdialog.h"
+#include "ui/ui.h"
 
 namespace {
 

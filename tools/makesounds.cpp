@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wavefile.h"
+#include "formats/wavefile.h"
 
 namespace {
 

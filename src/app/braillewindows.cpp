@@ -12,10 +12,10 @@
 #include "app/mainwindow.h"
 #include "base/settings.h"
 #include "braille/chord.h"
-#include "braille/inputdialog.h"
+#include "dialogs/inputdialog.h"
 #include "console/screen.h"
-#include "platform/cp1250.h"
-#include "platform/ui.h"
+#include "ui/cp1250.h"
+#include "ui/ui.h"
 #include "review/reviewwindow.h"
 #include "speech/speechfront.h"
 

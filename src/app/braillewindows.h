@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/brailledisplay.h"
+#include "brailledisplay/brailledisplay.h"
 
 class QObject;
 

@@ -6,24 +6,24 @@
 #include <string_view>
 
 #include "app/mainwindow.h"
-#include "app/environmentdialog.h"
-#include "app/soundsdialog.h"
-#include "app/aboutbox.h"
+#include "dialogs/environmentdialog.h"
+#include "dialogs/soundsdialog.h"
+#include "dialogs/aboutbox.h"
 #include "app/braillewindows.h"
 #include "base/paths.h"
 #include "base/settings.h"
 #include "base/texts.h"
 #include "braille/brailletable.h"
-#include "braille/inputdialog.h"
+#include "dialogs/inputdialog.h"
 #include "console/input.h"
 #include "console/memory.h"
 #include "console/screen.h"
-#include "platform/screenreader.h"
-#include "platform/ui.h"
+#include "screenreader/screenreader.h"
+#include "ui/ui.h"
 #include "review/reviewwindow.h"
 #include "sound/sound.h"
 #include "speech/engines.h"
-#include "speech/voicedialog.h"
+#include "dialogs/voicedialog.h"
 
 namespace {
 
@@ -91,27 +91,21 @@ void createwindows() {
   createinputdialog();
   // INPUT reaches the input dialog.
   consoleinput.showinputdialog = askinputline;
-  environmentdialog = new EnvironmentDialog;
-  environmentdialog->FormCreate();
+  createenvironmentdialog();
   createvoicedialog();
-  soundsdialog = new SoundsDialog;
-  soundsdialog->FormCreate();
+  createsoundsdialog();
   createreviewwindow();
-  aboutbox = new AboutBox;
-  aboutbox->FormCreate();
+  createaboutbox();
   startbrailledisplay();
 }
 
 void destroywindows() {
   stopbrailledisplay();
-  delete aboutbox;
-  aboutbox = nullptr;
+  destroyaboutbox();
   destroyreviewwindow();
-  delete soundsdialog;
-  soundsdialog = nullptr;
+  destroysoundsdialog();
   destroyvoicedialog();
-  delete environmentdialog;
-  environmentdialog = nullptr;
+  destroyenvironmentdialog();
   consoleinput.showinputdialog = nullptr;
   destroyinputdialog();
   screenchanged = nullptr;

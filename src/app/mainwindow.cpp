@@ -10,27 +10,27 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/environmentdialog.h"
-#include "app/soundsdialog.h"
-#include "app/aboutbox.h"
+#include "dialogs/environmentdialog.h"
+#include "dialogs/soundsdialog.h"
+#include "dialogs/aboutbox.h"
 #include "app/braillewindows.h"
 #include "base/paths.h"
 #include "base/settings.h"
 #include "base/texts.h"
 #include "braille/brailletable.h"
 #include "braille/chord.h"
-#include "braille/inputdialog.h"
+#include "dialogs/inputdialog.h"
 #include "console/input.h"
 #include "console/memory.h"
 #include "console/screen.h"
 #include "sound/sound.h"
 #include "game/game.h"
 #include "review/reviewwindow.h"
-#include "platform/cp1250.h"
-#include "platform/keyboard.h"
-#include "platform/modulestate.h"
-#include "platform/ui.h"
-#include "speech/voicedialog.h"
+#include "ui/cp1250.h"
+#include "ui/keyboard.h"
+#include "modulestate/modulestate.h"
+#include "ui/ui.h"
+#include "dialogs/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 
@@ -281,7 +281,9 @@ void MainWindow::usesapi5submenuClick() {
 
 void MainWindow::VoicesubmenuClick() { Voicesubmenucommand(); }
 
-void MainWindow::soundssubmenuClick() { soundssubmenucommand(); }
+void MainWindow::soundssubmenuClick() {
+  soundssubmenucommand([this](bool allowed) { Voicesubmenu->setEnabled(allowed); });
+}
 
 void MainWindow::screenreaderitemClick(int mode) {
   (mode == ownvoiceforall ? screenreaderownvoiceitem : screenreaderautomaticitem)->setChecked(true);
@@ -371,7 +373,7 @@ void MainWindow::FormKeyPress(char key) {
   if (settingsstate.braillekeys) {
     holdchord();
     // A character key typed without a chord ends the prefix in force.
-    if (inputdialogstate.chorddots.empty() || inputdialogstate.chorddots == " ") endprefix();
+    if (chordstate.chorddots.empty() || chordstate.chorddots == " ") endprefix();
   }
 }
 
@@ -380,11 +382,11 @@ void MainWindow::FormKeyUp(int key, Qt::KeyboardModifiers) {
     // The chord's other keys: its text may still wait for the program (typed
     // ahead during speech, or this release handled in the same dispatch as
     // the first one, held back to tell it from a repeat).
-    if (inputdialogstate.chorddots.empty() && appstate.chordreleased) {
+    if (chordstate.chorddots.empty() && appstate.chordreleased) {
       appstate.lastkeytext.clear();
       return;
     }
-    appstate.chordreleased = !inputdialogstate.chorddots.empty();
+    appstate.chordreleased = !chordstate.chorddots.empty();
     appstate.lastkeytext = releasechord();
   }
   if (key >= 32) typekey(appstate.lastkeytext);

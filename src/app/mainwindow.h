@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/settings.h"
-#include "platform/brailledisplay.h"
+#include "brailledisplay/brailledisplay.h"
 
 class QAction;
 class QActionGroup;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/settings.h"
-#include "platform/modulestate.h"
+#include "modulestate/modulestate.h"
 
 pathsstatetype pathsstate;
 

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/modulestate.h"
-#include "platform/profile.h"
+#include "modulestate/modulestate.h"
+#include "formats/profile.h"
 
 settingsstatetype settingsstate;
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/cp1250.h"
+#include "ui/cp1250.h"
 
 namespace {
 

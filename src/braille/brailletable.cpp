@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "platform/modulestate.h"
+#include "modulestate/modulestate.h"
 
 brailletablestate brailletable;
 

@@ -1,8 +1,16 @@
 #include "braille/chord.h"
 
 #include "braille/brailletable.h"
-#include "braille/inputdialog.h"
-#include "platform/keyboard.h"
+#include "modulestate/modulestate.h"
+#include "ui/keyboard.h"
+
+chordstatetype chordstate;
+
+void chordstatetype::reset() { *this = chordstatetype(); }
+
+namespace {
+const bool registered = registerreset([] { chordstate.reset(); });
+}  // namespace
 
 std::string dotpattern(std::uint8_t dots, bool space) {
   char pattern[6];
@@ -21,12 +29,12 @@ std::string readchord() {
   return dotpattern(dots, keyheld(vk::space));
 }
 
-void holdchord() { inputdialogstate.chorddots = readchord(); }
+void holdchord() { chordstate.chorddots = readchord(); }
 
 std::string releasechord() {
-  std::string typed = typechord(inputdialogstate.chorddots);
-  inputdialogstate.chorddots.clear();
+  std::string typed = typechord(chordstate.chorddots);
+  chordstate.chorddots.clear();
   return typed;
 }
 
-void forgetchord() { inputdialogstate.chorddots.clear(); }
+void forgetchord() { chordstate.chorddots.clear(); }

@@ -17,8 +17,14 @@ std::string dotpattern(std::uint8_t dots, bool space);
 // being handled. No other key matters.
 std::string readchord();
 
-// The chord being typed in the main window, which the input dialog's chord
-// shares (inputdialogstate.chorddots): one is typed at a time.
+// The chord being held, in the main window or the input dialog: one is typed
+// at a time, so both windows share it.
+struct chordstatetype {
+  std::string chorddots;  // dot pattern of the chord held, "" for none
+  void reset();
+};
+extern chordstatetype chordstate;
+
 // holdchord takes the dot keys held now; releasechord gives what the held
 // chord types under the prefix in force and lets go of it; forgetchord lets
 // go without typing.

@@ -5,8 +5,8 @@
 
 #include "base/texts.h"
 #include "console/screen.h"
-#include "platform/modulestate.h"
-#include "platform/ui.h"
+#include "modulestate/modulestate.h"
+#include "ui/ui.h"
 
 inputstate consoleinput;
 

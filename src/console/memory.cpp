@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "base/paths.h"
-#include "platform/modulestate.h"
-#include "platform/profile.h"
+#include "modulestate/modulestate.h"
+#include "formats/profile.h"
 
 rndstate rndsource;
 

@@ -6,9 +6,9 @@
 
 #include "console/seams.h"
 #include "sound/sound.h"
-#include "platform/cp1250.h"
-#include "platform/modulestate.h"
-#include "platform/ui.h"
+#include "ui/cp1250.h"
+#include "modulestate/modulestate.h"
+#include "ui/ui.h"
 #include "speech/speechfront.h"
 
 consolestatetype consolestate;

@@ -10,8 +10,8 @@
 #include "console/screen.h"
 #include "sound/sound.h"
 #include "console/stack.h"
-#include "platform/cp1250.h"
-#include "platform/modulestate.h"
+#include "ui/cp1250.h"
+#include "modulestate/modulestate.h"
 
 gametracestate gametrace;
 

@@ -13,12 +13,11 @@
 #include "base/texts.h"
 #include "console/input.h"
 #include "console/memory.h"
-#include "platform/cp1250.h"
-#include "platform/keyboard.h"
-#include "platform/modulestate.h"
+#include "ui/cp1250.h"
+#include "ui/keyboard.h"
+#include "modulestate/modulestate.h"
 #include "sound/sound.h"
 #include "speech/speechfront.h"
-#include "speech/voicedialog.h"
 
 reviewstatetype reviewstate;
 ReviewWindow* reviewwindow = nullptr;

@@ -12,9 +12,9 @@
 #include "base/paths.h"
 #include "base/settings.h"
 #include "base/texts.h"
-#include "platform/modulestate.h"
-#include "platform/sounddevice.h"
-#include "platform/ui.h"
+#include "modulestate/modulestate.h"
+#include "audio/sounddevice.h"
+#include "ui/ui.h"
 
 soundstatetype soundstate;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/systemvoice.h"
-#include "platform/voiceengine.h"
+#include "voices/systemvoice.h"
+#include "voices/voiceengine.h"
 #include "speech/speechstate.h"
 
 // Start-up: creates the voice engine's enumerator; failures are absorbed.

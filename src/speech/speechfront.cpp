@@ -8,10 +8,10 @@
 
 #include "base/settings.h"
 #include "sound/sound.h"
-#include "platform/cp1250.h"
-#include "platform/screenreader.h"
-#include "platform/systemvoice.h"
-#include "platform/ui.h"
+#include "ui/cp1250.h"
+#include "screenreader/screenreader.h"
+#include "voices/systemvoice.h"
+#include "ui/ui.h"
 #include "speech/engines.h"
 
 TTTSNotifySink notifysink;

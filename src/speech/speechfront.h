@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform/voiceengine.h"
+#include "voices/voiceengine.h"
 #include "speech/speechstate.h"
 
 // What a text is, as far as a screen reader beside the application goes:

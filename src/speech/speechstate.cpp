@@ -1,6 +1,6 @@
 #include "speech/speechstate.h"
 
-#include "platform/modulestate.h"
+#include "modulestate/modulestate.h"
 #include "speech/speechfront.h"
 
 speechstatetype speechstate;

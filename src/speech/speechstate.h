@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/systemvoice.h"
-#include "platform/voiceengine.h"
+#include "voices/systemvoice.h"
+#include "voices/voiceengine.h"
 
 // One slot of the key-name table: a character and what is spoken for it.
 struct echokeytype {
@@ -42,12 +42,6 @@ struct speechstatetype {
   std::uint32_t speedcurrent = 0, speedminimum = 0, speedmaximum = 0;
   std::uint16_t pitchcurrent = 0, pitchminimum = 0, pitchmaximum = 0;
   std::uint32_t volumecurrent = 0, volumeminimum = 0, volumemaximum = 0;
-
-  // The voice dialog has announced itself since it was last opened.
-  bool voicedlgactivated = false;
-  // What the voice dialog says when it is closed without choosing a voice:
-  // the main window's caption (tellmainwindowcaption).
-  std::string mainwindowcaption;
 
   // Releases the engines (the voice engine's notifications first) and puts
   // everything back to how the application starts.

@@ -5,12 +5,13 @@
 #include "app/mainwindow.h"
 #include "base/settings.h"
 #include "braille/brailletable.h"
-#include "braille/inputdialog.h"
+#include "braille/chord.h"
+#include "dialogs/inputdialog.h"
 #include "console/input.h"
 #include "console/memory.h"
 #include "console/screen.h"
-#include "platform/keyboard.h"
-#include "platform/ui.h"
+#include "ui/keyboard.h"
+#include "ui/ui.h"
 #include "review/reviewwindow.h"
 #include "sound/sound.h"
 #include "speech/speechfront.h"
@@ -36,7 +37,7 @@ TEST(FreshStart, EveryModuleIsBackToItsStart) {
   rndsource.clock = [] { return 1u; };
   brailletable.currentprefix = "#velke";
   brailletable.brlcharcount = 4;
-  inputdialogstate.chorddots = "12";
+  chordstate.chorddots = "12";
   reviewstate.caretline = 4;
   appstate.startedonce = true;
   appstate.lastkeytext = "a";
@@ -63,7 +64,7 @@ TEST(FreshStart, EveryModuleIsBackToItsStart) {
   EXPECT_FALSE(rndsource.clock);
   EXPECT_EQ(brailletable.currentprefix, "");
   EXPECT_EQ(brailletable.brlcharcount, 0);
-  EXPECT_EQ(inputdialogstate.chorddots, "");
+  EXPECT_EQ(chordstate.chorddots, "");
   EXPECT_EQ(reviewstate.caretline, 0);
   EXPECT_FALSE(appstate.startedonce);
   EXPECT_EQ(appstate.lastkeytext, "");

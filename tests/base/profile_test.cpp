@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "platform/profile.h"
+#include "formats/profile.h"
 #include "support/testsupport.h"
 
 using testsupport::readfile;

@@ -3,7 +3,7 @@
 
 #include <QTimer>
 
-#include "platform/ui.h"
+#include "ui/ui.h"
 
 TEST(Waits, EndWhenTheFlagClears) {
   bool waiting = true;

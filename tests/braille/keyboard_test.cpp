@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "braille/chord.h"
-#include "platform/cp1250.h"
-#include "platform/keyboard.h"
+#include "ui/cp1250.h"
+#include "ui/keyboard.h"
 #include "support/keys.h"
 #include "support/testsupport.h"
 

@@ -9,9 +9,9 @@
 
 #include "base/settings.h"
 #include "braille/brailletable.h"
-#include "braille/inputdialog.h"
+#include "dialogs/inputdialog.h"
 #include "console/input.h"
-#include "platform/ui.h"
+#include "ui/ui.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "support/standins.h"

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "support/brailletestdisplay.h"
-#include "platform/brailledisplay.h"
-#include "platform/ui.h"
+#include "brailledisplay/brailledisplay.h"
+#include "ui/ui.h"
 #include "support/testsupport.h"
 #include "support/waits.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/cp1250.h"
+#include "ui/cp1250.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/profile.h"
+#include "formats/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string file(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/voiceengine.h"
+#include "voices/voiceengine.h"
 
 namespace {
 

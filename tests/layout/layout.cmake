@@ -1,8 +1,13 @@
 # cmake -DSOURCE_DIR=<src> -P layout.cmake
 # The modules from the top down. A module may include its own headers and
-# those of any module below it. The input dialog (braille) opens the screen
-# review (review), which reads the screen and the memory image (console).
-set(order app game braille review console speech sound base platform)
+# those of any module below it. The dialogs sit under the entry and the main
+# window that open them, over what they drive: the input dialog types with the
+# braille table and chords (braille) and opens the screen review (review),
+# which reads the screen and the memory image (console). Under base lie the
+# layers over the system's libraries, and at the bottom the pure file formats
+# and the registry of module resets that every module's state registers with.
+set(order app dialogs game braille review console speech sound base
+  brailledisplay screenreader voices audio ui formats modulestate)
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)

@@ -9,9 +9,9 @@
 
 #include "base/settings.h"
 #include "sound/sound.h"
-#include "platform/sounddevice.h"
-#include "platform/ui.h"
-#include "platform/wavefile.h"
+#include "audio/sounddevice.h"
+#include "ui/ui.h"
+#include "formats/wavefile.h"
 #include "support/soundprobe.h"
 #include "support/testsupport.h"
 #include "support/waits.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/wavefile.h"
+#include "formats/wavefile.h"
 
 namespace {
 

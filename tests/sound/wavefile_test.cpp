@@ -8,7 +8,7 @@
 #include <numbers>
 #include <set>
 
-#include "platform/wavefile.h"
+#include "formats/wavefile.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/settings.h"
-#include "platform/screenreader.h"
+#include "screenreader/screenreader.h"
 #include "speech/speechfront.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "base/settings.h"
 #include "braille/brailletable.h"
-#include "platform/profile.h"
-#include "platform/ui.h"
-#include "speech/voicedialog.h"
+#include "formats/profile.h"
+#include "ui/ui.h"
+#include "dialogs/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "support/standins.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "platform/screenreader.h"
+#include "screenreader/screenreader.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -4,8 +4,8 @@
 
 #include "support/casename.h"
 #include "fixture.h"
-#include "platform/screenreader.h"
-#include "platform/ui.h"
+#include "screenreader/screenreader.h"
+#include "ui/ui.h"
 
 using strings = std::vector<std::string>;
 

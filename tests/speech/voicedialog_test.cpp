@@ -8,8 +8,8 @@
 #include "base/texts.h"
 #include "support/casename.h"
 #include "fixture.h"
-#include "platform/profile.h"
-#include "platform/ui.h"
+#include "formats/profile.h"
+#include "ui/ui.h"
 
 using strings = std::vector<std::string>;
 
@@ -18,7 +18,7 @@ namespace {
 // Runs steps once the dialog has introduced itself.
 void whenannounced(std::function<void()> steps) {
   QTimer::singleShot(5, [steps] {
-    if (voicedialog->isVisible() && speechstate.voicedlgactivated)
+    if (voicedialog->isVisible() && voicedialogstate.voicedlgactivated)
       steps();
     else
       whenannounced(steps);
@@ -47,7 +47,7 @@ class VoiceDialogTest : public SpeechFixture {
  protected:
   void SetUp() override {
     SpeechFixture::SetUp();
-    speechstate.mainwindowcaption = "zelkra - Zelkra";
+    voicedialogstate.mainwindowcaption = "zelkra - Zelkra";
     settingsstate.voiceallowed = true;
   }
   std::string text(int n) { return "text:" + loadtext(n); }
@@ -144,7 +144,7 @@ TEST_F(VoiceDialogTest, ClosedDuringItsAnnouncementItIsNotCountedAsAnnounced) {
   };
   Voicesubmenucommand();
   EXPECT_FALSE(voicedialog->isVisible());
-  EXPECT_FALSE(speechstate.voicedlgactivated);
+  EXPECT_FALSE(voicedialogstate.voicedlgactivated);
 }
 
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "fixture.h"
-#include "platform/speechaudio.h"
+#include "voices/speechaudio.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "ui/keyboard.h"
 #include "support/waits.h"
 
 namespace keys {

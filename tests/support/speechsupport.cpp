@@ -1,6 +1,6 @@
 // Linked into every test program that can speak: tests never start the
 // user's own speech service; those of the system voice start a private one.
-#include "platform/systemvoice.h"
+#include "voices/systemvoice.h"
 #include "support/testsupport.h"
 
 namespace {

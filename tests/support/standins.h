@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/systemvoice.h"
-#include "platform/ui.h"
-#include "platform/voiceengine.h"
+#include "voices/systemvoice.h"
+#include "ui/ui.h"
+#include "voices/voiceengine.h"
 
 namespace standins {
 

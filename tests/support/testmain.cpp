@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "base/settings.h"
-#include "platform/systemvoice.h"
-#include "platform/ui.h"
+#include "voices/systemvoice.h"
+#include "ui/ui.h"
 #include "support/testsupport.h"
 
 namespace testsupport {

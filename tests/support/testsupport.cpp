@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "base/settings.h"
-#include "platform/cp1250.h"
-#include "platform/modulestate.h"
+#include "ui/cp1250.h"
+#include "modulestate/modulestate.h"
 
 namespace testsupport {
 
