@@ -28,6 +28,7 @@
 #include "audio/sounddevice.h"
 #include "voices/speechaudio.h"
 #include "ui/ui.h"
+#include "support/cpustalls.h"
 #include "support/soundserver.h"
 #include "dialogs/voicedialog.h"
 #include "speech/engines.h"
@@ -472,7 +473,18 @@ int benchsoundserverchild(int argc, char** argv) {
       wavebank::load(benchbindir() + "/sounds.dat");
       sounddevice::tap(true);
       const std::size_t first = recorder.size();
-      const auto played = playprogram();
+      // A processor the machine stops for longer than the server's buffer
+      // changes what arrives whatever the program does: the rows say so.
+      // (Its probes wake every millisecond: they stop before the CPU rows.)
+      std::vector<cpustalls::stall> stalls;
+      bool watched = false;
+      const auto played = [&] {
+        cpustalls::watch machine(8);
+        auto p = playprogram();
+        stalls = machine.stalls();
+        watched = machine.able();
+        return p;
+      }();
       const auto sent = sounddevice::takecapture();
       sounddevice::tap(false);
       auto heard = recorder.samples();
@@ -496,6 +508,12 @@ int benchsoundserverchild(int argc, char** argv) {
                            (s1.size() == s2.size() ? std::string() : ", and " + std::to_string(s1.size()) +
                                                                          " sent against " + std::to_string(s2.size()) + " heard"),
                        "0", differ == 0 && s1.size() == s2.size()});
+      double longest = 0;
+      for (const auto& st : stalls) longest = std::max(longest, st.length_ms);
+      table.push_back({"sound server: the machine's processor stops over 8 ms while the sounds played",
+                       !watched ? std::string("could not watch: no real-time priority")
+                                       : std::to_string(stalls.size()) + (stalls.empty() ? "" : fmt(", longest %.0f ms", longest)),
+                       "", true});
       table.push_back({"sound server: times our queue to the output ran dry", std::to_string(sounddevice::underruns()),
                        "0", sounddevice::underruns() == 0});
       table.push_back({"sound server: SOUNDs that came too late to follow the one before",

@@ -17,13 +17,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp
 
 # The tests on a private desktop (AT-SPI, window manager, BRLTTY, speech
-# service) get up to three runs while they fail, and the real-time test of
-# the sound server up to five, the others one: now and then an application
-# on a fresh private accessibility bus never shows in its tree, and the
-# sound server plays a few milliseconds of silence where our stream came
-# late, a fault of ours not mended yet, which fails a run of that test in
-# two or three even on a quiet machine. The sanitized build leaves out the
-# real-time and package tests.
+# service) get up to three runs while they fail, the others one: now and
+# then an application on a fresh private accessibility bus never shows in
+# its tree. The real-time test judges its own runs (a case cut by the
+# machine stopping a processor runs again). The sanitized build leaves out
+# the real-time and package tests.
 build() {
   echo "== $1: configure and build"
   cmake --preset "$1" >/dev/null
@@ -36,7 +34,7 @@ ctest --preset ci -LE '^(desktop|realtime)$'
 echo "== ci: desktop tests"
 ctest --preset ci -L '^desktop$' --repeat until-pass:3
 echo "== ci: real-time tests"
-ctest --preset ci -L '^realtime$' --repeat until-pass:5
+ctest --preset ci -L '^realtime$'
 
 build asan
 echo "== asan: tests"

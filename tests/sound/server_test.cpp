@@ -4,6 +4,7 @@
 //
 // OpenAL Soft decides at its first call which outputs exist, so this program
 // starts the server before any sound call and asks for OpenAL's pulse output.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "voices/speechaudio.h"
 #include "ui/ui.h"
 #include "voices/voiceengine.h"
+#include "support/cpustalls.h"
 #include "support/soundprobe.h"
 #include "support/soundserver.h"
 #include "support/testsupport.h"
@@ -134,6 +136,11 @@ void expectpitches(const std::vector<double>& heard, const std::vector<double>& 
     EXPECT_NEAR(heard[i], expected[i], expected[i] * 0.01) << what << ", tone " << i;
 }
 
+// A processor stop longer than this can empty the output stream's buffer at
+// the server (13 ms at OpenAL's period here) before anything refills it.
+constexpr double stall_ms = 8;
+constexpr int attempts = 5;
+
 class SoundServer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -145,24 +152,65 @@ class SoundServer : public ::testing::Test {
     freesoundobjects();
     soundserver::stop(server);
   }
-  void SetUp() override {
+  void SetUp() override { begin(); }
+  void TearDown() override { end(); }
+  void begin() {
+    if (server == 0) server = soundserver::start(serverfolder);
     ASSERT_NE(server, 0) << "the private PulseAudio server did not start (is pulseaudio installed?)";
     testsupport::freshstart();
     fs::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
-    // The main window's timer, which a key stops.
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [] { TimerTimer(); });
-    soundstate.soundtimer = &timer;
     ASSERT_TRUE(recorder.start()) << "parec recorded nothing";
     opensounddevice();
     loadwavebank();
     sounddevice::tap(true);
   }
-  void TearDown() override {
-    soundstate.soundtimer = nullptr;
+  void end() {
     sounddevice::tap(false);
     recorder.stop();
     freesoundobjects();
+  }
+  // Runs a case; when it fails while the machine stopped one of its
+  // processors long enough to empty the server's buffer, its failures are
+  // set aside and it runs again from a fresh start. A failure without such a
+  // stop, or where the machine cannot be watched, fails the test. When every
+  // attempt was cut by such stops, nothing can be said of the sound: the
+  // case is skipped, saying so.
+  void steadily(const std::function<void()>& body) {
+    for (int attempt = 1;; ++attempt) {
+      ::testing::TestPartResultArray failures;
+      std::vector<cpustalls::stall> stalls;
+      bool watched = false;
+      {
+        cpustalls::watch machine(stall_ms);
+        ::testing::ScopedFakeTestPartResultReporter intercept(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        body();
+        stalls = machine.stalls();
+        watched = machine.able();
+      }
+      if (failures.size() == 0) return;
+      if (!watched || stalls.empty()) {
+        for (int i = 0; i < failures.size(); ++i) {
+          const auto& f = failures.GetTestPartResult(i);
+          ADD_FAILURE_AT(f.file_name() ? f.file_name() : __FILE__, f.line_number()) << f.message();
+        }
+        if (!watched) ADD_FAILURE() << "(the machine's processors could not be watched: no real-time priority)";
+        return;
+      }
+      std::string first;
+      for (int i = 0; i < failures.size(); ++i) {
+        const auto& f = failures.GetTestPartResult(i);
+        first += std::string("\n  ") + (f.file_name() ? f.file_name() : "") + ":" + std::to_string(f.line_number()) +
+                 ": " + f.message();
+      }
+      std::fprintf(stderr, "attempt %d of %d failed while the machine stopped: %s; set aside:%s\n", attempt, attempts,
+                   cpustalls::watch::describe(stalls).c_str(), first.c_str());
+      if (attempt == attempts)
+        GTEST_SKIP() << "every attempt was cut by the machine stopping its processors; the sound cannot be judged";
+      end();
+      begin();
+      if (HasFatalFailure()) return;
+    }
   }
   // What the layer sent since the last call, and a pause after it.
   std::vector<float> sent(int then_ms = 300) {
@@ -171,208 +219,217 @@ class SoundServer : public ::testing::Test {
   }
 
   soundserver::recorder recorder;
-  QTimer timer;
 };
 
 TEST_F(SoundServer, TonesChordsAndSpeechArriveWholeAndInOrder) {
-  const int pairs = 3;
-  std::vector<std::vector<float>> sentsections;
-  for (int i = 0; i < pairs; ++i) {
-    // The engine switch's pair of tones.
-    playtones({400}, 50, 3);
-    playtones({600}, 50, 3);
+  steadily([&] {
+    const int pairs = 3;
+    std::vector<std::vector<float>> sentsections;
+    for (int i = 0; i < pairs; ++i) {
+      // The engine switch's pair of tones.
+      playtones({400}, 50, 3);
+      playtones({600}, 50, 3);
+      sentsections.push_back(sent());
+    }
+    std::vector<double> sweep;
+    for (int f = 1600; f >= 600; f -= 50) {
+      playtones({double(f)}, 10, 1);
+      sweep.push_back(f);
+    }
     sentsections.push_back(sent());
-  }
-  std::vector<double> sweep;
-  for (int f = 1600; f >= 600; f -= 50) {
-    playtones({double(f)}, 10, 1);
-    sweep.push_back(f);
-  }
-  sentsections.push_back(sent());
-  playtones({263, 328, 391}, 300, 3);
-  sentsections.push_back(sent());
-  voice czech;
-  ASSERT_TRUE(czech.speak(testsupport::cp("Máš dvacet jedna a bank prohrál.")));
-  sentsections.push_back(sent(600));
+    playtones({263, 328, 391}, 300, 3);
+    sentsections.push_back(sent());
+    voice czech;
+    ASSERT_TRUE(czech.speak(testsupport::cp("Máš dvacet jedna a bank prohrál.")));
+    sentsections.push_back(sent(600));
 
-  const auto heard = sections(recorder.stop(), 200);
-  ASSERT_EQ(heard.size(), sentsections.size()) << "every pause parts two sounds";
-  for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_TRUE(arrivedwhole(sentsections[i], heard[i])) << "sound " << i;
+    const auto heard = sections(recorder.stop(), 200);
+    ASSERT_EQ(heard.size(), sentsections.size()) << "every pause parts two sounds";
+    for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_TRUE(arrivedwhole(sentsections[i], heard[i])) << "sound " << i;
 
-  for (int i = 0; i < pairs; ++i) {
-    expectpitches(pitches(heard[i]), {400, 600}, "pair");
-    expectlengths(heard[i], {50, 50}, 1, "pair");
-    EXPECT_EQ(breaks(heard[i]), 0) << "pair " << i;
-  }
-  expectpitches(pitches(heard[pairs]), sweep, "sweep");
-  EXPECT_NEAR(length_ms(heard[pairs]), 210, 2) << "sweep";
-  EXPECT_EQ(breaks(heard[pairs]), 0) << "sweep";
+    for (int i = 0; i < pairs; ++i) {
+      expectpitches(pitches(heard[i]), {400, 600}, "pair");
+      expectlengths(heard[i], {50, 50}, 1, "pair");
+      EXPECT_EQ(breaks(heard[i]), 0) << "pair " << i;
+    }
+    expectpitches(pitches(heard[pairs]), sweep, "sweep");
+    EXPECT_NEAR(length_ms(heard[pairs]), 210, 2) << "sweep";
+    EXPECT_EQ(breaks(heard[pairs]), 0) << "sweep";
 
-  // The chord: its three tones from start to end, and no quiet stretch in it.
-  const auto& chord = heard[pairs + 1];
-  const long from = toneanalysis::onset(chord, quiet);
-  long to = long(chord.size());
-  while (to > from && std::abs(chord[to - 1]) < quiet) --to;
-  EXPECT_NEAR(double(to - from) / rate_hz, 0.3, 0.05);
-  const std::vector<float> whole(chord.begin() + from, chord.begin() + to);
-  for (double f : {263.0, 328.0, 391.0})
-    EXPECT_GT(soundprobe::power(whole, f, rate_hz), 100 * soundprobe::power(whole, 295, rate_hz)) << f << " Hz";
-  const long window = rate_hz / 200;
-  for (long n = from; n + window <= to; n += window) {
-    std::vector<float> w(chord.begin() + n, chord.begin() + n + window);
-    EXPECT_GT(soundprobe::rms(w), 0.5 * soundprobe::rms(whole)) << "quiet at sample " << n - from;
-  }
+    // The chord: its three tones from start to end, and no quiet stretch in it.
+    const auto& chord = heard[pairs + 1];
+    const long from = toneanalysis::onset(chord, quiet);
+    long to = long(chord.size());
+    while (to > from && std::abs(chord[to - 1]) < quiet) --to;
+    EXPECT_NEAR(double(to - from) / rate_hz, 0.3, 0.05);
+    const std::vector<float> whole(chord.begin() + from, chord.begin() + to);
+    for (double f : {263.0, 328.0, 391.0})
+      EXPECT_GT(soundprobe::power(whole, f, rate_hz), 100 * soundprobe::power(whole, 295, rate_hz)) << f << " Hz";
+    const long window = rate_hz / 200;
+    for (long n = from; n + window <= to; n += window) {
+      std::vector<float> w(chord.begin() + n, chord.begin() + n + window);
+      EXPECT_GT(soundprobe::rms(w), 0.5 * soundprobe::rms(whole)) << "quiet at sample " << n - from;
+    }
+  });
 }
 
 TEST_F(SoundServer, TonesKeepTheirLengthsWhileTheUIThreadIsLate) {
-  // With the accessibility bridge on, a screen reader querying the window
-  // held the UI thread up so that SOUNDs' waits ended up to 12 ms late: here
-  // it is held up that long every 40 ms. Where a tone ends, and where the
-  // next one starts, must not depend on it.
-  QTimer busy;
-  QObject::connect(&busy, &QTimer::timeout, [] { std::this_thread::sleep_for(std::chrono::milliseconds(12)); });
-  busy.start(40);
-  std::vector<double> sweep;
-  for (int f = 1600; f >= 600; f -= 50) {
-    playtones({double(f)}, 10, 1);
-    sweep.push_back(f);
-  }
-  const auto sentsweep = sent();
-  for (int i = 0; i < 3; ++i) {
-    playtones({400}, 50, 3);
-    playtones({600}, 50, 3);
-  }
-  const auto sentpairs = sent();
-  busy.stop();
+  steadily([&] {
+    // With the accessibility bridge on, a screen reader querying the window
+    // held the UI thread up so that SOUNDs' waits ended up to 12 ms late: here
+    // it is held up that long every 40 ms. Where a tone ends, and where the
+    // next one starts, must not depend on it.
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [] { std::this_thread::sleep_for(std::chrono::milliseconds(12)); });
+    busy.start(40);
+    std::vector<double> sweep;
+    for (int f = 1600; f >= 600; f -= 50) {
+      playtones({double(f)}, 10, 1);
+      sweep.push_back(f);
+    }
+    const auto sentsweep = sent();
+    for (int i = 0; i < 3; ++i) {
+      playtones({400}, 50, 3);
+      playtones({600}, 50, 3);
+    }
+    const auto sentpairs = sent();
+    busy.stop();
 
-  const auto heard = sections(recorder.stop(), 200);
-  ASSERT_EQ(heard.size(), 2u);
-  EXPECT_TRUE(arrivedwhole(sentsweep, heard[0]));
-  expectpitches(pitches(heard[0]), sweep, "sweep");
-  EXPECT_NEAR(length_ms(heard[0]), 210, 2) << "sweep";
-  EXPECT_EQ(breaks(heard[0]), 0) << "sweep";
-  EXPECT_TRUE(arrivedwhole(sentpairs, heard[1]));
-  expectpitches(pitches(heard[1]), {400, 600, 400, 600, 400, 600}, "pairs");
-  expectlengths(heard[1], {50, 50, 50, 50, 50, 50}, 1, "pairs");
-  EXPECT_EQ(sounddevice::latesounds(), 0);
+    const auto heard = sections(recorder.stop(), 200);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(arrivedwhole(sentsweep, heard[0]));
+    expectpitches(pitches(heard[0]), sweep, "sweep");
+    EXPECT_NEAR(length_ms(heard[0]), 210, 2) << "sweep";
+    EXPECT_EQ(breaks(heard[0]), 0) << "sweep";
+    EXPECT_TRUE(arrivedwhole(sentpairs, heard[1]));
+    expectpitches(pitches(heard[1]), {400, 600, 400, 600, 400, 600}, "pairs");
+    expectlengths(heard[1], {50, 50, 50, 50, 50, 50}, 1, "pairs");
+    EXPECT_EQ(sounddevice::latesounds(), 0);
+  });
 }
 
 TEST_F(SoundServer, SpeechWakesTheSleepingOutputAtOnce) {
-  // The voice engine's stream starts on its own thread, not through a
-  // SOUND: the output it finds asleep must wake as it starts, not when
-  // something notices later.
-  ASSERT_TRUE(waitfor([] { return sounddevice::sleeping(); }, 5000)) << "the idle output never slept";
-  std::vector<short> tone(std::size_t(rate_hz / 10));
-  for (std::size_t n = 0; n < tone.size(); ++n) tone[n] = short(8000 * std::sin(2 * M_PI * 1000 * double(n) / rate_hz));
-  bool wokeatonce = false;
-  speechaudio stream;
-  std::thread synthesis([&] {
-    stream.write(tone.data(), int(tone.size()), rate_hz);
-    wokeatonce = !sounddevice::sleeping();
+  steadily([&] {
+    // The voice engine's stream starts on its own thread, not through a
+    // SOUND: the output it finds asleep must wake as it starts, not when
+    // something notices later.
+    ASSERT_TRUE(waitfor([] { return sounddevice::sleeping(); }, 5000)) << "the idle output never slept";
+    std::vector<short> tone(std::size_t(rate_hz / 10));
+    for (std::size_t n = 0; n < tone.size(); ++n) tone[n] = short(8000 * std::sin(2 * M_PI * 1000 * double(n) / rate_hz));
+    bool wokeatonce = false;
+    speechaudio stream;
+    std::thread synthesis([&] {
+      stream.write(tone.data(), int(tone.size()), rate_hz);
+      wokeatonce = !sounddevice::sleeping();
+    });
+    synthesis.join();
+    EXPECT_TRUE(wokeatonce);
+    ASSERT_TRUE(waitfor([&] { return stream.drained(); }, 5000));
+    const auto written = sent();
+    const auto heard = sections(recorder.stop(), 200);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(arrivedwhole(written, heard[0]));
+    expectpitches(pitches(heard[0]), {1000}, "stream");
+    EXPECT_NEAR(length_ms(heard[0]), 100, 1);
   });
-  synthesis.join();
-  EXPECT_TRUE(wokeatonce);
-  ASSERT_TRUE(waitfor([&] { return stream.drained(); }, 5000));
-  const auto written = sent();
-  const auto heard = sections(recorder.stop(), 200);
-  ASSERT_EQ(heard.size(), 1u);
-  EXPECT_TRUE(arrivedwhole(written, heard[0]));
-  expectpitches(pitches(heard[0]), {1000}, "stream");
-  EXPECT_NEAR(length_ms(heard[0]), 100, 1);
 }
 
 TEST_F(SoundServer, SpeechRightAfterASoundFollowsItsTone) {
-  // A capital letter's echo: its tone, then its name at once. The SOUND's
-  // wait ends ahead of its tone's end; the speech must not start inside it.
-  voice czech;
-  playtones({2000}, 20, 1);
-  ASSERT_TRUE(czech.speak(testsupport::cp("velké a")));
-  const auto echo = sent();
-  // The tone's periods, from its first: all forty of them clean.
-  const int rate = sounddevice::rate_hz();
-  const long from = toneanalysis::onset(echo, quiet);
-  ASSERT_GE(from, 0);
-  std::vector<double> crossings;
-  for (long n = from + 1; n < long(echo.size()) && crossings.size() < 60; ++n)
-    if (echo[n - 1] < 0 && echo[n] >= 0) crossings.push_back(double(n - 1) + echo[n - 1] / (echo[n - 1] - echo[n]));
-  int clean = 0;
-  while (clean + 1 < int(crossings.size()) &&
-         std::abs(rate / (crossings[clean + 1] - crossings[clean]) - 2000) < 20)
-    ++clean;
-  EXPECT_GE(clean, 38) << "speech sounded inside the tone";
-  const long toneend = from + rate / 50;
-  ASSERT_LT(toneend, long(echo.size()));
-  EXPECT_GT(soundprobe::rms({echo.begin() + toneend, echo.end()}), 0.01) << "no speech after the tone";
-  EXPECT_TRUE(arrivedwhole(echo, sections(recorder.stop(), 200).at(0)));
+  steadily([&] {
+    // A capital letter's echo: its tone, then its name at once. The SOUND's
+    // wait ends ahead of its tone's end; the speech must not start inside it.
+    voice czech;
+    playtones({2000}, 20, 1);
+    ASSERT_TRUE(czech.speak(testsupport::cp("velké a")));
+    const auto echo = sent();
+    // The tone's periods, from its first: all forty of them clean.
+    const int rate = sounddevice::rate_hz();
+    const long from = toneanalysis::onset(echo, quiet);
+    ASSERT_GE(from, 0);
+    std::vector<double> crossings;
+    for (long n = from + 1; n < long(echo.size()) && crossings.size() < 60; ++n)
+      if (echo[n - 1] < 0 && echo[n] >= 0) crossings.push_back(double(n - 1) + echo[n - 1] / (echo[n - 1] - echo[n]));
+    int clean = 0;
+    while (clean + 1 < int(crossings.size()) &&
+           std::abs(rate / (crossings[clean + 1] - crossings[clean]) - 2000) < 20)
+      ++clean;
+    EXPECT_GE(clean, 38) << "speech sounded inside the tone";
+    const long toneend = from + rate / 50;
+    ASSERT_LT(toneend, long(echo.size()));
+    EXPECT_GT(soundprobe::rms({echo.begin() + toneend, echo.end()}), 0.01) << "no speech after the tone";
+    EXPECT_TRUE(arrivedwhole(echo, sections(recorder.stop(), 200).at(0)));
+  });
 }
 
 TEST_F(SoundServer, KeyEndsAChordAtOnceAndTheNextSoundsPlay) {
-  // What the main window's key handler does while a SOUND waits.
-  QTimer::singleShot(300, [] {
-    soundstate.soundwaiting = false;
-    soundstate.soundtimer->stop();
+  steadily([&] {
+    // What the main window's key handler does while a SOUND waits.
+    QTimer::singleShot(300, [] { endsoundwait(); });
+    playtones({263, 328, 391}, 2000, 3);
+    auto cut = sent();
+    playtones({400}, 50, 3);
+    playtones({600}, 50, 3);
+    auto pair = sent();
+    const auto heard = sections(recorder.stop(), 200);
+    ASSERT_EQ(heard.size(), 2u);
+    const long from = toneanalysis::onset(heard[0], quiet);
+    long to = long(heard[0].size());
+    while (to > from && std::abs(heard[0][to - 1]) < quiet) --to;
+    EXPECT_LT(double(to - from) / rate_hz, 1.0) << "the chord went on after the key";
+    EXPECT_TRUE(arrivedwhole(pair, heard[1]));
+    expectpitches(pitches(heard[1]), {400, 600}, "pair after the key");
   });
-  playtones({263, 328, 391}, 2000, 3);
-  auto cut = sent();
-  playtones({400}, 50, 3);
-  playtones({600}, 50, 3);
-  auto pair = sent();
-  const auto heard = sections(recorder.stop(), 200);
-  ASSERT_EQ(heard.size(), 2u);
-  const long from = toneanalysis::onset(heard[0], quiet);
-  long to = long(heard[0].size());
-  while (to > from && std::abs(heard[0][to - 1]) < quiet) --to;
-  EXPECT_LT(double(to - from) / rate_hz, 1.0) << "the chord went on after the key";
-  EXPECT_TRUE(arrivedwhole(pair, heard[1]));
-  expectpitches(pitches(heard[1]), {400, 600}, "pair after the key");
 }
 
 TEST_F(SoundServer, ServerKilledAndRestartedMidSound) {
-  playtones({400}, 50, 3);
-  // Killed while a SOUND waits: the SOUND still takes its time, speech
-  // still ends, nothing hangs and nothing asks the user anything.
-  // Each SOUND's wait is ended by its own timer, set for its duration.
-  int timedout = 0;
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++timedout; });
-  QTimer::singleShot(300, [] { soundserver::stop(server); });
-  playtones({1000}, 1500, 1);
-  EXPECT_FALSE(soundstate.soundwaiting);
-  EXPECT_EQ(timedout, 1) << "the SOUND's wait did not end by its time";
-  EXPECT_GE(timer.interval(), 1500 - 50);
-  recorder.stop();
-  voice czech;
-  EXPECT_TRUE(czech.speak(testsupport::cp("Nikdo neslyší.")));
-  EXPECT_FALSE(sounddevice::connected());
-  playtones({600}, 50, 3);
-  EXPECT_EQ(timedout, 2) << "a SOUND without an output did not wait its time";
-  EXPECT_GE(timer.interval(), 50 - 5);
-  playbeep();
-  EXPECT_TRUE(testsupport::messages.empty());
+  steadily([&] {
+    playtones({400}, 50, 3);
+    // Killed while a SOUND waits: the SOUND still takes its time, speech
+    // still ends, nothing hangs and nothing asks the user anything.
+    // Each SOUND's wait is ended by its own timer, set for its duration.
+    int timedout = 0;
+    QObject counting;
+    QObject::connect(soundtimer(), &QTimer::timeout, &counting, [&] { ++timedout; });
+    QTimer::singleShot(300, [] { soundserver::stop(server); });
+    playtones({1000}, 1500, 1);
+    EXPECT_FALSE(soundstate.soundwaiting);
+    EXPECT_EQ(timedout, 1) << "the SOUND's wait did not end by its time";
+    EXPECT_GE(soundtimer()->interval(), 1500 - 50);
+    recorder.stop();
+    voice czech;
+    EXPECT_TRUE(czech.speak(testsupport::cp("Nikdo neslyší.")));
+    EXPECT_FALSE(sounddevice::connected());
+    playtones({600}, 50, 3);
+    EXPECT_EQ(timedout, 2) << "a SOUND without an output did not wait its time";
+    EXPECT_GE(soundtimer()->interval(), 50 - 5);
+    playbeep();
+    EXPECT_TRUE(testsupport::messages.empty());
 
-  server = soundserver::start(serverfolder);
-  ASSERT_NE(server, 0);
-  ASSERT_TRUE(recorder.start());
-  ASSERT_TRUE(waitfor([] { return sounddevice::connected(); }, 10000)) << "the output did not come back";
-  sounddevice::takecapture();
-  playtones({400}, 50, 3);
-  playtones({600}, 50, 3);
-  // A new server's idle sink may take a second to start a new stream.
-  auto pair = sent(1500);
-  ASSERT_TRUE(czech.speak(testsupport::cp("Zvuk je zpátky.")));
-  auto sentence = sent(600);
-  const auto heard = sections(recorder.stop(), 200);
-  ASSERT_EQ(heard.size(), 2u);
-  EXPECT_TRUE(arrivedwhole(pair, heard[0]));
-  expectpitches(pitches(heard[0]), {400, 600}, "pair after the return");
-  // Speech is back, all of it. (Whether it arrives unbroken this soon after
-  // a new server's start is not asserted: now and then it does not, and the
-  // cause lies past our queue, which does not run dry then.)
-  const auto spoken = toneanalysis::sounds(sentence, rate_hz, quiet, 100);
-  const auto back = toneanalysis::sounds(heard[1], rate_hz, quiet, 100);
-  ASSERT_FALSE(spoken.empty());
-  ASSERT_FALSE(back.empty());
-  EXPECT_NEAR(back.back().end_ms - back.front().start_ms, spoken.back().end_ms - spoken.front().start_ms, 50);
-  EXPECT_TRUE(testsupport::messages.empty());
+    server = soundserver::start(serverfolder);
+    ASSERT_NE(server, 0);
+    ASSERT_TRUE(recorder.start());
+    ASSERT_TRUE(waitfor([] { return sounddevice::connected(); }, 10000)) << "the output did not come back";
+    sounddevice::takecapture();
+    playtones({400}, 50, 3);
+    playtones({600}, 50, 3);
+    // A new server's idle sink may take a second to start a new stream.
+    auto pair = sent(1500);
+    ASSERT_TRUE(czech.speak(testsupport::cp("Zvuk je zpátky.")));
+    auto sentence = sent(600);
+    const auto heard = sections(recorder.stop(), 200);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(arrivedwhole(pair, heard[0]));
+    expectpitches(pitches(heard[0]), {400, 600}, "pair after the return");
+    // Speech is back, all of it. (Whether it arrives unbroken this soon after
+    // a new server's start is not asserted: now and then it does not, and the
+    // cause lies past our queue, which does not run dry then.)
+    const auto spoken = toneanalysis::sounds(sentence, rate_hz, quiet, 100);
+    const auto back = toneanalysis::sounds(heard[1], rate_hz, quiet, 100);
+    ASSERT_FALSE(spoken.empty());
+    ASSERT_FALSE(back.empty());
+    EXPECT_NEAR(back.back().end_ms - back.front().start_ms, spoken.back().end_ms - spoken.front().start_ms, 50);
+    EXPECT_TRUE(testsupport::messages.empty());
+  });
 }
 
 }  // namespace

@@ -107,6 +107,10 @@ class Desktop:
         global pyatspi
         import pyatspi as module
         pyatspi = module
+        # The accessibility bus and its registry are started on the first
+        # request: started here, before any application, an application's
+        # bridge finds them ready instead of racing their start.
+        waituntil(_registryanswers, 30, "the accessibility registry")
         return self
 
     def _startwindowmanager(self):
@@ -244,6 +248,13 @@ class Desktop:
 
     def type(self, text):
         self.xdotool("type", "--delay", "80", text)
+
+
+def _registryanswers():
+    try:
+        return pyatspi.Registry.getDesktop(0).childCount >= 0
+    except Exception:
+        return False
 
 
 def _find(acc, pred, depth=0):
