@@ -16,7 +16,7 @@
 #include "console/memory.h"
 #include "console/screen.h"
 #include "game/game.h"
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "voices/speechaudio.h"
 #include "ui/ui.h"
 #include "speech/engines.h"

@@ -14,7 +14,7 @@
 #include "braille/chord.h"
 #include "dialogs/inputdialog.h"
 #include "console/screen.h"
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 #include "ui/ui.h"
 #include "review/reviewwindow.h"
 #include "speech/speechfront.h"

@@ -26,7 +26,7 @@
 #include "sound/sound.h"
 #include "game/game.h"
 #include "review/reviewwindow.h"
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 #include "ui/keyboard.h"
 #include "modulestate/modulestate.h"
 #include "ui/ui.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 
 std::function<void(const braillekey&)> braillekeyhandler;
 

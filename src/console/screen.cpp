@@ -6,7 +6,7 @@
 
 #include "console/seams.h"
 #include "sound/sound.h"
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 #include "modulestate/modulestate.h"
 #include "ui/ui.h"
 #include "speech/speechfront.h"

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 
 void setcaption(QDialog* window, const std::string& cp1250text) {
   // A title bar shows no accelerators; the text stays as it is.

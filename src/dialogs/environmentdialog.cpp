@@ -12,7 +12,7 @@
 #include "dialogs/captions.h"
 #include "base/settings.h"
 #include "base/texts.h"
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "ui/ui.h"
 
 EnvironmentDialog* environmentdialog = nullptr;

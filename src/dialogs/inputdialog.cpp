@@ -14,7 +14,7 @@
 #include "braille/chord.h"
 #include "console/input.h"
 #include "console/memory.h"
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 #include "ui/keyboard.h"
 #include "modulestate/modulestate.h"
 #include "ui/ui.h"

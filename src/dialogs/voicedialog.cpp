@@ -10,7 +10,7 @@
 
 #include "base/settings.h"
 #include "base/texts.h"
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 #include "ui/ui.h"
 #include "modulestate/modulestate.h"
 #include "speech/engines.h"

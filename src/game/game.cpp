@@ -10,7 +10,7 @@
 #include "console/screen.h"
 #include "sound/sound.h"
 #include "console/stack.h"
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "modulestate/modulestate.h"
 
 gametracestate gametrace;

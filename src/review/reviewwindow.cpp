@@ -13,7 +13,7 @@
 #include "base/texts.h"
 #include "console/input.h"
 #include "console/memory.h"
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 #include "ui/keyboard.h"
 #include "modulestate/modulestate.h"
 #include "sound/sound.h"

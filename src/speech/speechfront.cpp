@@ -8,7 +8,7 @@
 
 #include "base/settings.h"
 #include "sound/sound.h"
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "screenreader/screenreader.h"
 #include "voices/systemvoice.h"
 #include "ui/ui.h"

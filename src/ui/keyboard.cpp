@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 #include "modulestate/modulestate.h"
 
 keyboardstatetype keyboardstate;

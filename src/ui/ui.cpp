@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 #include "modulestate/modulestate.h"
 
 std::function<void(const std::string&)> messageboxhook;

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "ui/ui.h"
 
 bool systemvoiceautospawn = true;

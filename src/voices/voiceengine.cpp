@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "voices/speechaudio.h"
 #include "ui/ui.h"
 

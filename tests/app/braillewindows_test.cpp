@@ -17,7 +17,7 @@
 #include "support/brailletestdisplay.h"
 #include "console/input.h"
 #include "console/screen.h"
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "ui/ui.h"
 #include "review/reviewwindow.h"
 #include "speech/engines.h"

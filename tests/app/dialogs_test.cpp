@@ -27,7 +27,7 @@
 #include "dialogs/soundsdialog.h"
 #include "base/settings.h"
 #include "base/texts.h"
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 #include "formats/profile.h"
 #include "audio/sounddevice.h"
 #include "ui/ui.h"

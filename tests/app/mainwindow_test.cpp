@@ -24,7 +24,7 @@
 #include "console/input.h"
 #include "console/memory.h"
 #include "console/screen.h"
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "audio/sounddevice.h"
 #include "review/reviewwindow.h"
 #include "dialogs/voicedialog.h"

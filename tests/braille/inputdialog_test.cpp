@@ -17,7 +17,7 @@
 #include "dialogs/inputdialog.h"
 #include "console/input.h"
 #include "console/memory.h"
-#include "ui/cp1250.h"
+#include "ui/qtstrings.h"
 #include "ui/keyboard.h"
 #include "audio/sounddevice.h"
 #include "ui/ui.h"

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "braille/chord.h"
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "ui/keyboard.h"
 #include "support/keys.h"
 #include "support/testsupport.h"

@@ -10,7 +10,7 @@
 #include "base/settings.h"
 #include "console/input.h"
 #include "console/screen.h"
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "ui/ui.h"
 #include "support/casename.h"
 #include "speech/engines.h"

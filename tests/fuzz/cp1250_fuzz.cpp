@@ -1,12 +1,13 @@
 // Any bytes through the Windows-1250 conversions: as Windows-1250 text they
-// come back from UTF-8 and from QString as they were, but for the bytes the
-// code page leaves undefined, which come back as '?'; as UTF-8 (valid or not)
-// they give at most one byte a byte, and what they give converts back alike.
+// come back from UTF-8 as they were, but for the bytes the code page leaves
+// undefined, which come back as '?'; as UTF-8 (valid or not) they give at
+// most one byte a byte, and what they give converts back alike. (Qt's side
+// converts byte by byte: its test goes through every byte.)
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char& c : expected)
     if (undefinedbyte(c)) c = '?';
   if (utf8tocp1250(cp1250toutf8(bytes)) != expected) __builtin_trap();
-  if (fromqstring(toqstring(bytes)) != expected) __builtin_trap();
-  if (toqstring(bytes).size() != qsizetype(size)) __builtin_trap();
 
   std::string fromutf8 = utf8tocp1250(bytes);
   if (fromutf8.size() > size) __builtin_trap();

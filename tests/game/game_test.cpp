@@ -18,7 +18,7 @@
 #include "console/screen.h"
 #include "sound/sound.h"
 #include "game/game.h"
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "ui/ui.h"
 #include "support/casename.h"
 #include "speech/engines.h"

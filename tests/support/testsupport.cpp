@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "base/settings.h"
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
 #include "modulestate/modulestate.h"
 
 namespace testsupport {

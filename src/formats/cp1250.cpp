@@ -1,8 +1,8 @@
-#include "ui/cp1250.h"
+#include "formats/cp1250.h"
+
+#include <iconv.h>
 
 #include <array>
-#include <iconv.h>
-#include <QList>
 #include <unordered_map>
 
 namespace {
@@ -57,13 +57,43 @@ void appendutf8(std::string& out, char32_t cp) {
   }
 }
 
-unsigned char tobyte(char32_t cp) {
+// The character a well-formed UTF-8 sequence at `at` encodes, and its
+// length; 0 for a malformed one (overlong, a surrogate, past U+10FFFF, cut).
+std::size_t decodeutf8(std::string_view text, std::size_t at, char32_t& cp) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, least = 0x80, cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, least = 0x800, cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, least = 0x10000, cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (byte(at + i) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+char32_t cp1250tounicode(unsigned char byte) { return table().unicode[byte]; }
+
+unsigned char unicodetocp1250(char32_t cp) {
   const auto& t = table();
   auto it = t.byte.find(cp);
   return it == t.byte.end() ? static_cast<unsigned char>('?') : it->second;
 }
-
-}  // namespace
 
 std::string cp1250toutf8(std::string_view text) {
   const auto& t = table();
@@ -74,23 +104,13 @@ std::string cp1250toutf8(std::string_view text) {
 }
 
 std::string utf8tocp1250(std::string_view text) {
-  return fromqstring(QString::fromUtf8(text.data(), qsizetype(text.size())));
-}
-
-QString toqstring(std::string_view cp1250) {
-  const auto& t = table();
-  QString out;
-  out.reserve(qsizetype(cp1250.size()));
-  for (char c : cp1250) {
-    char32_t cp = t.unicode[static_cast<unsigned char>(c)];
-    out += QChar(char16_t(cp));  // Windows-1250 lies wholly in the BMP
-  }
-  return out;
-}
-
-std::string fromqstring(const QString& text) {
   std::string out;
-  out.reserve(std::size_t(text.size()));
-  for (uint cp : text.toUcs4()) out += char(tobyte(cp));
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t cp = 0;
+    const std::size_t length = decodeutf8(text, at, cp);
+    out += char(length ? unicodetocp1250(cp) : '?');
+    at += length ? length : 1;
+  }
   return out;
 }
