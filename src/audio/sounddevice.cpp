@@ -29,21 +29,40 @@ namespace {
 
 constexpr std::uintmax_t maxbankbytes = 256u << 20;
 
-ALCdevice* device = nullptr;
-ALCcontext* context = nullptr;
-bool loopback = false;
-LPALCRENDERSAMPLESSOFT rendersamples = nullptr;
+// The open device and what it holds. The UI thread opens, loads and closes;
+// the capture is shared with the output's thread and the context with the
+// synthesis thread, each as its member says.
+struct devicestate {
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  bool loopback = false;
+  LPALCRENDERSAMPLESSOFT rendersamples = nullptr;
 
-std::mutex capturelock;
-std::vector<float> capture;
+  std::mutex capturelock;
+  std::vector<float> capture;  // under capturelock
 
-std::vector<std::unique_ptr<wave>> waves;
-std::map<std::string, wave*, std::less<>> wavesbyname;
+  std::vector<std::unique_ptr<wave>> waves;
+  std::map<std::string, wave*, std::less<>> wavesbyname;
 
-std::string configpath;
-std::atomic<unsigned long> opened{0};
-// The default device's context, for the calls other threads make.
-std::atomic<ALCcontext*> timelinecontext{nullptr};
+  std::string configpath;  // our OpenAL configuration until the library has read it
+  std::atomic<unsigned long> opened{0};  // devices opened so far
+  // The default device's context, for the calls other threads make.
+  std::atomic<ALCcontext*> timelinecontext{nullptr};
+
+  // No device, as close() leaves it once the library's objects are gone;
+  // the count of openings, our pending configuration and what was captured
+  // (a test takes it after closing) stay.
+  void reset() {
+    device = nullptr;
+    context = nullptr;
+    loopback = false;
+    rendersamples = nullptr;
+    timelinecontext.store(nullptr);
+    waves.clear();
+    wavesbyname.clear();
+  }
+};
+devicestate opendevice;
 
 // A setting is the user's when an OpenAL configuration file of theirs (or
 // the system's) sets it in its general section.
@@ -110,21 +129,21 @@ void configureonce() {
     return;
   }
   ::setenv("ALSOFT_CONF", path.c_str(), 1);
-  configpath = path;
+  opendevice.configpath = path;
 }
 
 // The library has read its configuration once a device was asked for.
 void forgetconfig() {
-  if (configpath.empty()) return;
-  ::unlink(configpath.c_str());
+  if (opendevice.configpath.empty()) return;
+  ::unlink(opendevice.configpath.c_str());
   ::unsetenv("ALSOFT_CONF");
-  configpath.clear();
+  opendevice.configpath.clear();
 }
 
-bool ontimeline() { return context && !loopback; }
+bool ontimeline() { return opendevice.context && !opendevice.loopback; }
 
 void requiredevice() {
-  if (!context) throw std::runtime_error("The sound device is not open");
+  if (!opendevice.context) throw std::runtime_error("The sound device is not open");
 }
 
 }  // namespace
@@ -181,15 +200,15 @@ void open() {
   configureonce();
   close();
   try {
-    soundoutput::start(device, context);
+    soundoutput::start(opendevice.device, opendevice.context);
   } catch (...) {
     forgetconfig();
     throw;
   }
   forgetconfig();
-  loopback = false;
-  ++opened;
-  timelinecontext.store(context);
+  opendevice.loopback = false;
+  ++opendevice.opened;
+  opendevice.timelinecontext.store(opendevice.context);
 }
 
 void openloopback(int rate_hz) {
@@ -199,10 +218,10 @@ void openloopback(int rate_hz) {
     throw std::runtime_error("OpenAL has no loopback device");
   auto openloop =
       reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-  rendersamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  opendevice.rendersamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
   ALCdevice* d = openloop ? openloop(nullptr) : nullptr;
   forgetconfig();
-  if (!d || !rendersamples) throw std::runtime_error("The loopback sound device could not be opened");
+  if (!d || !opendevice.rendersamples) throw std::runtime_error("The loopback sound device could not be opened");
   const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                           ALC_FREQUENCY, rate_hz, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
                           0};
@@ -213,38 +232,36 @@ void openloopback(int rate_hz) {
     throw std::runtime_error("The loopback sound device refused mono float samples at " +
                              std::to_string(rate_hz) + " Hz");
   }
-  device = d;
-  context = c;
-  loopback = true;
-  ++opened;
-  std::lock_guard lock(capturelock);
-  capture.clear();
+  opendevice.device = d;
+  opendevice.context = c;
+  opendevice.loopback = true;
+  ++opendevice.opened;
+  std::lock_guard lock(opendevice.capturelock);
+  opendevice.capture.clear();
 }
 
-bool isopen() { return context != nullptr; }
-unsigned long openings() { return opened.load(); }
-bool isloopback() { return context && loopback; }
+bool isopen() { return opendevice.context != nullptr; }
+unsigned long openings() { return opendevice.opened.load(); }
+bool isloopback() { return opendevice.context && opendevice.loopback; }
 
 void close() {
   wavebank::clear();
-  timelinecontext.store(nullptr);
+  opendevice.timelinecontext.store(nullptr);
   soundoutput::stop();
-  if (context) {
+  if (opendevice.context) {
     alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
+    alcDestroyContext(opendevice.context);
   }
-  if (device) alcCloseDevice(device);
-  device = nullptr;
-  context = nullptr;
-  loopback = false;
+  if (opendevice.device) alcCloseDevice(opendevice.device);
+  opendevice.reset();
 }
 
 std::vector<float> render(int frames) {
-  if (!loopback || !device) throw std::runtime_error("Only the loopback sound device renders on request");
+  if (!opendevice.loopback || !opendevice.device) throw std::runtime_error("Only the loopback sound device renders on request");
   std::vector<float> out(static_cast<std::size_t>(std::max(frames, 0)));
-  if (frames > 0) rendersamples(device, out.data(), frames);
-  std::lock_guard lock(capturelock);
-  capture.insert(capture.end(), out.begin(), out.end());
+  if (frames > 0) opendevice.rendersamples(opendevice.device, out.data(), frames);
+  std::lock_guard lock(opendevice.capturelock);
+  opendevice.capture.insert(opendevice.capture.end(), out.begin(), out.end());
   return out;
 }
 
@@ -256,8 +273,8 @@ std::vector<float> takecapture(std::vector<tapmark>& marks) {
 
 std::vector<float> takecapture() {
   if (ontimeline()) return soundoutput::take();
-  std::lock_guard lock(capturelock);
-  return std::exchange(capture, {});
+  std::lock_guard lock(opendevice.capturelock);
+  return std::exchange(opendevice.capture, {});
 }
 
 void hold() {
@@ -272,12 +289,12 @@ bool sleeping() { return ontimeline() && soundoutput::sleeping(); }
 
 bool timeline() { return ontimeline(); }
 
-bool connected() { return ontimeline() ? soundoutput::connected() : context != nullptr; }
+bool connected() { return ontimeline() ? soundoutput::connected() : opendevice.context != nullptr; }
 
 // These come from the synthesis thread: the context is checked through the
 // atomic copy, not the UI thread's variables.
 bool ontimelinehere() {
-  ALCcontext* c = timelinecontext.load();
+  ALCcontext* c = opendevice.timelinecontext.load();
   return c && alcGetCurrentContext() == c;
 }
 
@@ -304,7 +321,7 @@ void tap(bool on) {
 int rate_hz() {
   if (ontimeline()) return soundoutput::rate_hz();
   ALCint rate = 0;
-  if (device) alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
+  if (opendevice.device) alcGetIntegerv(opendevice.device, ALC_FREQUENCY, 1, &rate);
   return rate;
 }
 
@@ -378,7 +395,7 @@ void wave::playonce() {
   // Nobody else mixes a loopback device: render until the wave has ended.
   const int chunk = 256;
   ALCint rate_hz = 0;
-  alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate_hz);
+  alcGetIntegerv(opendevice.device, ALC_FREQUENCY, 1, &rate_hz);
   const double limit = length_ms * rate_hz / 1000.0 + 4 * chunk;
   for (double done = 0; playing() && done < limit; done += chunk) sounddevice::render(chunk);
   alSourceStop(source_);
@@ -404,8 +421,8 @@ void load(const std::string& path) {
   }
   try {
     for (const auto& d : data) {
-      waves.push_back(wavebankstate::make(d));
-      wavesbyname[d.name] = waves.back().get();
+      opendevice.waves.push_back(wavebankstate::make(d));
+      opendevice.wavesbyname[d.name] = opendevice.waves.back().get();
     }
   } catch (...) {
     clear();
@@ -413,11 +430,11 @@ void load(const std::string& path) {
   }
 }
 
-bool loaded() { return !waves.empty(); }
+bool loaded() { return !opendevice.waves.empty(); }
 
 wave* find(const std::string& name) {
-  auto it = wavesbyname.find(name);
-  return it == wavesbyname.end() ? nullptr : it->second;
+  auto it = opendevice.wavesbyname.find(name);
+  return it == opendevice.wavesbyname.end() ? nullptr : it->second;
 }
 
 namespace {
@@ -462,10 +479,10 @@ std::uint64_t startchord(const std::vector<wave*>& list, long duration_ms,
 void endchord(std::uint64_t chord, bool fulltime) { soundoutput::endchord(chord, fulltime); }
 
 void clear() {
-  if (context)
-    for (auto& w : waves) wavebankstate::free(*w);
-  waves.clear();
-  wavesbyname.clear();
+  if (opendevice.context)
+    for (auto& w : opendevice.waves) wavebankstate::free(*w);
+  opendevice.waves.clear();
+  opendevice.wavesbyname.clear();
 }
 
 }  // namespace wavebank

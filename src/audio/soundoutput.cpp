@@ -174,14 +174,14 @@ struct outputstate {
   void reset() { *this = outputstate{}; }
 };
 
-outputstate s;
+outputstate playback;
 inheritingmutex guard;
 wakeup signal;
 std::thread worker;
 
-std::int64_t framesof(double ms) { return std::int64_t(ms * s.rate_hz / 1000.0 + 0.5); }
+std::int64_t framesof(double ms) { return std::int64_t(ms * playback.rate_hz / 1000.0 + 0.5); }
 clock::duration durationof(std::int64_t frames) {
-  return std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(double(frames) / s.rate_hz));
+  return std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(double(frames) / playback.rate_hz));
 }
 
 // AL calls on the output's source run with its context current on this
@@ -306,52 +306,52 @@ output openoutput(int rate_hz = 0) {
 }
 
 void installlocked(output& o) {
-  s.out = o.device;
-  s.outcontext = o.context;
-  s.outsource = o.source;
-  s.buffers = o.buffers;
-  s.freebuffers = o.buffers;
-  s.queued = 0;
-  s.feeding = false;
-  s.pause = nullptr;
-  s.resume = nullptr;
+  playback.out = o.device;
+  playback.outcontext = o.context;
+  playback.outsource = o.source;
+  playback.buffers = o.buffers;
+  playback.freebuffers = o.buffers;
+  playback.queued = 0;
+  playback.feeding = false;
+  playback.pause = nullptr;
+  playback.resume = nullptr;
   if (alcIsExtensionPresent(o.device, "ALC_SOFT_pause_device")) {
-    s.pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(o.device, "alcDevicePauseSOFT"));
-    s.resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(o.device, "alcDeviceResumeSOFT"));
+    playback.pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(o.device, "alcDevicePauseSOFT"));
+    playback.resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(o.device, "alcDeviceResumeSOFT"));
   }
-  if (!s.pause || !s.resume) s.pause = nullptr, s.resume = nullptr;
-  s.asleep = false;
-  s.played = s.written;
-  s.playedat = clock::now();
-  const int period = periodframes(o.device, s.rate_hz);
-  s.devicebuffer = devicebufferframes(period);
-  s.safety = safetyframes(period, s.blockframes);
-  s.queuetarget = s.devicebuffer + s.safety;
+  if (!playback.pause || !playback.resume) playback.pause = nullptr, playback.resume = nullptr;
+  playback.asleep = false;
+  playback.played = playback.written;
+  playback.playedat = clock::now();
+  const int period = periodframes(o.device, playback.rate_hz);
+  playback.devicebuffer = devicebufferframes(period);
+  playback.safety = safetyframes(period, playback.blockframes);
+  playback.queuetarget = playback.devicebuffer + playback.safety;
 }
 
 output uninstalllocked() {
-  output o{s.out, s.outcontext, s.outsource, {}};
-  if (s.outcontext) {
-    onoutput on(s.outcontext);
-    alSourceStop(s.outsource);
-    alSourcei(s.outsource, AL_BUFFER, 0);
+  output o{playback.out, playback.outcontext, playback.outsource, {}};
+  if (playback.outcontext) {
+    onoutput on(playback.outcontext);
+    alSourceStop(playback.outsource);
+    alSourcei(playback.outsource, AL_BUFFER, 0);
   }
-  o.buffers = s.buffers;  // detached from the source above
-  s.out = nullptr;
-  s.outcontext = nullptr;
-  s.outsource = 0;
-  s.buffers.clear();
-  s.freebuffers.clear();
-  s.queued = 0;
-  s.feeding = false;
-  s.asleep = false;
+  o.buffers = playback.buffers;  // detached from the source above
+  playback.out = nullptr;
+  playback.outcontext = nullptr;
+  playback.outsource = 0;
+  playback.buffers.clear();
+  playback.freebuffers.clear();
+  playback.queued = 0;
+  playback.feeding = false;
+  playback.asleep = false;
   return o;
 }
 
 void wakelocked() {
-  if (s.asleep && s.out && s.resume) s.resume(s.out);
-  s.asleep = false;
-  s.lastsound = clock::now();
+  if (playback.asleep && playback.out && playback.resume) playback.resume(playback.out);
+  playback.asleep = false;
+  playback.lastsound = clock::now();
 }
 
 bool sourceplaying(ALuint id) {
@@ -362,9 +362,9 @@ bool sourceplaying(ALuint id) {
 
 // Something sounds or is about to: keep the output fed.
 bool busylocked() {
-  s.active.erase(std::remove_if(s.active.begin(), s.active.end(), [](ALuint id) { return !sourceplaying(id); }),
-                 s.active.end());
-  return s.holds > 0 || !s.chords.empty() || !s.active.empty();
+  playback.active.erase(std::remove_if(playback.active.begin(), playback.active.end(), [](ALuint id) { return !sourceplaying(id); }),
+                 playback.active.end());
+  return playback.holds > 0 || !playback.chords.empty() || !playback.active.empty();
 }
 
 // A source started on the mixer without us (nothing in this program does)
@@ -372,7 +372,7 @@ bool busylocked() {
 bool strangerplaying() {
   for (ALuint id = 1; id <= 128; ++id)
     if (alIsSource(id) && sourceplaying(id)) {
-      s.active.push_back(id);
+      playback.active.push_back(id);
       return true;
     }
   return false;
@@ -388,7 +388,7 @@ void applysettings(const voiceplan& v) {
 void applydue(std::int64_t at) {
   std::vector<ALuint> stops;
   std::vector<std::pair<chordkind, voiceplan>> starts;
-  for (auto& c : s.chords) {
+  for (auto& c : playback.chords) {
     const bool startdue = !c.started && c.start <= at;
     const bool enddue = c.end >= 0 && c.end <= at;
     if (startdue && enddue) {
@@ -400,8 +400,8 @@ void applydue(std::int64_t at) {
     } else if (c.started && enddue) {
       for (const auto& v : c.voices) stops.push_back(v.source);
       c.done = true;
-      s.lastended = c.id;
-      s.lastend = c.end;
+      playback.lastended = c.id;
+      playback.lastend = c.end;
     }
   }
   std::vector<ALuint> plays;
@@ -419,14 +419,14 @@ void applydue(std::int64_t at) {
   }
   if (!stops.empty()) alSourceStopv(ALsizei(stops.size()), stops.data());
   if (!plays.empty()) alSourcePlayv(ALsizei(plays.size()), plays.data());
-  s.active.insert(s.active.end(), plays.begin(), plays.end());
-  s.chords.erase(std::remove_if(s.chords.begin(), s.chords.end(), [](const chordplan& c) { return c.done; }),
-                 s.chords.end());
+  playback.active.insert(playback.active.end(), plays.begin(), plays.end());
+  playback.chords.erase(std::remove_if(playback.chords.begin(), playback.chords.end(), [](const chordplan& c) { return c.done; }),
+                 playback.chords.end());
 }
 
 std::int64_t nextevent(std::int64_t after) {
   std::int64_t next = INT64_MAX;
-  for (const auto& c : s.chords) {
+  for (const auto& c : playback.chords) {
     std::int64_t at = c.started ? c.end : c.start;
     if (at > after) next = std::min(next, at);
   }
@@ -437,34 +437,34 @@ std::int64_t nextevent(std::int64_t after) {
 // planned chords at their exact samples.
 void renderblocklocked(float* out) {
   int done = 0;
-  while (done < s.blockframes) {
-    applydue(s.written);
-    std::int64_t n = std::min<std::int64_t>(s.blockframes - done, nextevent(s.written) - s.written);
-    s.rendersamples(s.mixer, out + done, ALCsizei(n));
+  while (done < playback.blockframes) {
+    applydue(playback.written);
+    std::int64_t n = std::min<std::int64_t>(playback.blockframes - done, nextevent(playback.written) - playback.written);
+    playback.rendersamples(playback.mixer, out + done, ALCsizei(n));
     done += int(n);
-    s.written += n;
+    playback.written += n;
   }
 }
 
 // The output's position on the timeline as of now.
 std::int64_t playednowlocked(clock::time_point now) {
-  if (!s.feeding) return s.written;
-  const auto since = std::chrono::duration<double>(now - s.playedat).count();
-  return std::min(s.written, s.played + std::int64_t(since * s.rate_hz));
+  if (!playback.feeding) return playback.written;
+  const auto since = std::chrono::duration<double>(now - playback.playedat).count();
+  return std::min(playback.written, playback.played + std::int64_t(since * playback.rate_hz));
 }
 
 void dropqueuedlocked() {
-  onoutput on(s.outcontext);
-  alSourceStop(s.outsource);
+  onoutput on(playback.outcontext);
+  alSourceStop(playback.outsource);
   ALint processed = 0;
-  alGetSourcei(s.outsource, AL_BUFFERS_PROCESSED, &processed);
+  alGetSourcei(playback.outsource, AL_BUFFERS_PROCESSED, &processed);
   for (; processed > 0; --processed) {
     ALuint b = 0;
-    alSourceUnqueueBuffers(s.outsource, 1, &b);
-    if (b) s.freebuffers.push_back(b);
+    alSourceUnqueueBuffers(playback.outsource, 1, &b);
+    if (b) playback.freebuffers.push_back(b);
   }
-  s.queued = 0;
-  s.feeding = false;
+  playback.queued = 0;
+  playback.feeding = false;
 }
 
 // Keeps the output's queue full while something sounds. Called with guard
@@ -472,53 +472,53 @@ void dropqueuedlocked() {
 // this thread touches that source and its buffers, and they can wait on the
 // output's own mixing: the UI and synthesis threads must not wait with them.
 void feed(std::unique_lock<inheritingmutex>& lock, bool busy, std::vector<float>& blocks) {
-  const ALuint source = s.outsource;
+  const ALuint source = playback.outsource;
   ALint processed = 0, state = AL_STOPPED;
   std::vector<ALuint> freed;
   lock.unlock();
   {
-    onoutput on(s.outcontext);
+    onoutput on(playback.outcontext);
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
     freed.resize(std::size_t(std::max(processed, 0)));
     if (processed > 0) alSourceUnqueueBuffers(source, processed, freed.data());
     alGetSourcei(source, AL_SOURCE_STATE, &state);
   }
   lock.lock();
-  s.freebuffers.insert(s.freebuffers.end(), freed.begin(), freed.end());
-  s.queued -= int(freed.size());
+  playback.freebuffers.insert(playback.freebuffers.end(), freed.begin(), freed.end());
+  playback.queued -= int(freed.size());
   // Stopped while it was being kept full: it ran dry (one that drains once
   // nothing sounds stops as it should).
-  if (state != AL_PLAYING && s.feeding && s.keptfull && busy) ++s.underruns;
-  s.keptfull = busy;
-  if (state != AL_PLAYING) s.feeding = false;
+  if (state != AL_PLAYING && playback.feeding && playback.keptfull && busy) ++playback.underruns;
+  playback.keptfull = busy;
+  if (state != AL_PLAYING) playback.feeding = false;
   if (busy) {
     const auto now = clock::now();
-    const std::size_t frames = std::size_t(s.blockframes);
+    const std::size_t frames = std::size_t(playback.blockframes);
     std::vector<ALuint> filled;
     blocks.clear();
-    while ((s.queued + int(filled.size())) * s.blockframes < s.queuetarget && !s.freebuffers.empty()) {
+    while ((playback.queued + int(filled.size())) * playback.blockframes < playback.queuetarget && !playback.freebuffers.empty()) {
       // Not past the end of the last chord while its caller may still plan
       // the next one to start there, as long as the output has enough.
-      if (s.holdat >= 0 && s.written + s.blockframes > s.holdat && now < s.holduntil &&
-          (s.queued + int(filled.size())) * s.blockframes >= s.safety)
+      if (playback.holdat >= 0 && playback.written + playback.blockframes > playback.holdat && now < playback.holduntil &&
+          (playback.queued + int(filled.size())) * playback.blockframes >= playback.safety)
         break;
       blocks.resize(blocks.size() + frames);
       renderblocklocked(blocks.data() + blocks.size() - frames);
-      filled.push_back(s.freebuffers.back());
-      s.freebuffers.pop_back();
+      filled.push_back(playback.freebuffers.back());
+      playback.freebuffers.pop_back();
     }
-    if (s.tapping && !blocks.empty()) {
+    if (playback.tapping && !blocks.empty()) {
       // Due at the output behind what is still queued there.
-      const auto due = now + durationof(std::int64_t(s.queued) * s.blockframes);
-      s.tapmarks.push_back(
-          {s.tapped.size(),
+      const auto due = now + durationof(std::int64_t(playback.queued) * playback.blockframes);
+      playback.tapmarks.push_back(
+          {playback.tapped.size(),
            std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count()});
-      s.tapped.insert(s.tapped.end(), blocks.begin(), blocks.end());
+      playback.tapped.insert(playback.tapped.end(), blocks.begin(), blocks.end());
     }
-    const int rate = s.rate_hz;
+    const int rate = playback.rate_hz;
     lock.unlock();
     {
-      onoutput on(s.outcontext);
+      onoutput on(playback.outcontext);
       for (std::size_t i = 0; i < filled.size(); ++i)
         alBufferData(filled[i], AL_FORMAT_MONO_FLOAT32, blocks.data() + i * frames, ALsizei(frames * sizeof(float)),
                      rate);
@@ -526,18 +526,18 @@ void feed(std::unique_lock<inheritingmutex>& lock, bool busy, std::vector<float>
       if (state != AL_PLAYING) alSourcePlay(source);
     }
     lock.lock();
-    s.queued += int(filled.size());
-    s.feeding = true;
+    playback.queued += int(filled.size());
+    playback.feeding = true;
   }
   // Block by block: the sample offset would tell more, but asking for it can
   // wait out the output's whole mix on a busy machine.
-  s.played = s.feeding ? s.written - std::int64_t(s.queued) * s.blockframes : s.written;
-  s.playedat = clock::now();
+  playback.played = playback.feeding ? playback.written - std::int64_t(playback.queued) * playback.blockframes : playback.written;
+  playback.playedat = clock::now();
 }
 
 bool connectedlocked() {
   ALCint connected = ALC_TRUE;
-  alcGetIntegerv(s.out, ALC_CONNECTED, 1, &connected);
+  alcGetIntegerv(playback.out, ALC_CONNECTED, 1, &connected);
   return connected == ALC_TRUE;
 }
 
@@ -548,17 +548,17 @@ void run() {
   sched_param priority{};
   priority.sched_priority = 1;
   pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
-  alcSetThreadContext(s.mixercontext);
-  std::vector<float> blocks, paced(std::size_t(s.blockframes));
+  alcSetThreadContext(playback.mixercontext);
+  std::vector<float> blocks, paced(std::size_t(playback.blockframes));
   std::unique_lock lock(guard);
   clock::time_point pacedat = clock::now();
   clock::time_point nextreconnect = clock::now();
   clock::time_point nextwatch = clock::now();
   clock::time_point nextcheck = clock::now();
-  while (!s.quit) {
+  while (!playback.quit) {
     const auto now = clock::now();
     bool lost = false;
-    if (s.out && now >= nextcheck) {
+    if (playback.out && now >= nextcheck) {
       nextcheck = now + std::chrono::milliseconds(100);
       lost = !connectedlocked();
     }
@@ -566,60 +566,60 @@ void run() {
       output gone = uninstalllocked();
       lock.unlock();
       closeoutput(gone);
-      if (!s.lostreported) std::fprintf(stderr, "zelkra: the sound output was lost; waiting for it to return\n");
+      if (!playback.lostreported) std::fprintf(stderr, "zelkra: the sound output was lost; waiting for it to return\n");
       lock.lock();
-      s.lostreported = true;
+      playback.lostreported = true;
       pacedat = nextreconnect = clock::now();
       continue;
     }
-    if (!s.out && now >= nextreconnect) {
+    if (!playback.out && now >= nextreconnect) {
       nextreconnect = now + std::chrono::milliseconds(reconnect_ms);
-      if (s.serversocket.empty() || serveranswers(s.serversocket)) {
-        const int rate = s.rate_hz;
+      if (playback.serversocket.empty() || serveranswers(playback.serversocket)) {
+        const int rate = playback.rate_hz;
         lock.unlock();
         output o = openoutput(rate);
         lock.lock();
         if (o.device) {
           installlocked(o);
           std::fprintf(stderr, "zelkra: the sound output is back\n");
-          s.lostreported = false;
+          playback.lostreported = false;
         }
         continue;
       }
     }
     bool busy = busylocked();
-    if (!busy && s.asleep && now >= nextwatch) {
+    if (!busy && playback.asleep && now >= nextwatch) {
       nextwatch = now + std::chrono::milliseconds(500);
       busy = strangerplaying();
     }
     if (busy) wakelocked();
-    if (s.out) {
-      if (s.flush) dropqueuedlocked();
-      s.flush = false;
+    if (playback.out) {
+      if (playback.flush) dropqueuedlocked();
+      playback.flush = false;
       feed(lock, busy, blocks);
       if (busy) {
         signal.wait_for(lock, std::chrono::milliseconds(1));
-      } else if (!s.asleep && !s.feeding && now - s.lastsound > std::chrono::milliseconds(idlesleep_ms) && s.pause) {
-        s.pause(s.out);
-        s.asleep = true;
+      } else if (!playback.asleep && !playback.feeding && now - playback.lastsound > std::chrono::milliseconds(idlesleep_ms) && playback.pause) {
+        playback.pause(playback.out);
+        playback.asleep = true;
       } else {
-        signal.wait_for(lock, std::chrono::milliseconds(s.asleep ? 250 : s.feeding ? 2 : 50));
+        signal.wait_for(lock, std::chrono::milliseconds(playback.asleep ? 250 : playback.feeding ? 2 : 50));
       }
     } else {
       // No output: the mixer runs in step with the clock, so that speech
       // drains, waits end and the timeline keeps its pace.
-      s.flush = false;
+      playback.flush = false;
       if (busy) {
         if (pacedat < now - std::chrono::milliseconds(100)) pacedat = now;
         while (pacedat <= now) {
           renderblocklocked(paced.data());
-          pacedat += durationof(s.blockframes);
+          pacedat += durationof(playback.blockframes);
         }
       } else {
         pacedat = now;
       }
-      s.played = s.written;
-      s.playedat = now;
+      playback.played = playback.written;
+      playback.playedat = now;
       signal.wait_until(lock, busy ? std::min(pacedat, nextreconnect) : nextreconnect);
     }
   }
@@ -656,19 +656,19 @@ void start(ALCdevice*& mixer, ALCcontext*& mixercontext) {
 
   const std::string socket = serversocketpath();
   std::lock_guard lock(guard);
-  s.reset();
-  s.mixer = d;
-  s.mixercontext = c;
-  s.rate_hz = rate;
-  s.blockframes = int(framesof(block_ms));
-  s.rendersamples = render;
-  s.serversocket = serveranswers(socket) ? socket : "";
-  s.playedat = s.lastsound = clock::now();
+  playback.reset();
+  playback.mixer = d;
+  playback.mixercontext = c;
+  playback.rate_hz = rate;
+  playback.blockframes = int(framesof(block_ms));
+  playback.rendersamples = render;
+  playback.serversocket = serveranswers(socket) ? socket : "";
+  playback.playedat = playback.lastsound = clock::now();
   installlocked(o);
   // Nothing plays yet: the output sleeps until the first sound.
-  if (s.pause) {
-    s.pause(s.out);
-    s.asleep = true;
+  if (playback.pause) {
+    playback.pause(playback.out);
+    playback.asleep = true;
   }
   static bool registered = false;
   if (!registered) std::atexit(stopatexit);
@@ -680,21 +680,21 @@ void stop() {
   {
     std::lock_guard lock(guard);
     if (!worker.joinable()) return;
-    s.quit = true;
+    playback.quit = true;
   }
   signal.notify_all();
   worker.join();
   std::lock_guard lock(guard);
   output o = uninstalllocked();
   closeoutput(o);
-  s.reset();
+  playback.reset();
 }
 
 std::uint64_t planchord(const std::vector<voiceplan>& voices, long duration_ms, clock::time_point& until) {
   std::lock_guard lock(guard);
   const auto now = clock::now();
   chordplan c;
-  c.id = s.nextid++;
+  c.id = playback.nextid++;
   c.kind = chordkind::tone;
   c.voices = voices;
   // A chord's caller ends its wait while the chord's end is still this far
@@ -704,42 +704,42 @@ std::uint64_t planchord(const std::vector<voiceplan>& voices, long duration_ms, 
   // takes its whole buffer from our queue at once: it is that much further
   // along than the clock says, both for where the chord starts and for when
   // its caller's wait ends.
-  const std::int64_t margin = s.safety + framesof(uilateness_ms);
-  const std::int64_t asleep = s.asleep ? s.devicebuffer : 0;
+  const std::int64_t margin = playback.safety + framesof(uilateness_ms);
+  const std::int64_t asleep = playback.asleep ? playback.devicebuffer : 0;
   wakelocked();
   const std::int64_t played = playednowlocked(now) + asleep;
-  if (s.cursor >= s.written) {
-    c.start = s.cursor;  // right after the last chord
+  if (playback.cursor >= playback.written) {
+    c.start = playback.cursor;  // right after the last chord
   } else {
     // Planned after the last chord was rendered to its end: after a pause
     // of the program's, which keeps its length (the output is as far behind
     // now as it was behind the end of the last wait), or because its caller
     // came later than the output could wait for it.
-    c.start = std::max(s.written, played + margin);
-    if (s.cursor > played && now < s.holduntil) ++s.latechords;
+    c.start = std::max(playback.written, played + margin);
+    if (playback.cursor > played && now < playback.holduntil) ++playback.latechords;
   }
   c.end = duration_ms < 0 ? -1 : c.start + framesof(double(duration_ms));
   until = now + durationof(std::max<std::int64_t>(0, c.end - margin - played));
   if (c.end >= 0) {
-    s.holdat = c.end;
-    s.holduntil = until + std::chrono::milliseconds(uilateness_ms);
+    playback.holdat = c.end;
+    playback.holduntil = until + std::chrono::milliseconds(uilateness_ms);
   }
-  s.chords.push_back(std::move(c));
+  playback.chords.push_back(std::move(c));
   signal.notify_all();
-  return s.chords.back().id;
+  return playback.chords.back().id;
 }
 
 void endchord(std::uint64_t id, bool fulltime) {
   std::lock_guard lock(guard);
-  auto it = std::find_if(s.chords.begin(), s.chords.end(), [&](const chordplan& c) { return c.id == id; });
-  if (it == s.chords.end()) {
+  auto it = std::find_if(playback.chords.begin(), playback.chords.end(), [&](const chordplan& c) { return c.id == id; });
+  if (it == playback.chords.end()) {
     // It has ended as planned, before its caller woke: the next chord
     // follows it as closely as it still can.
-    if (fulltime && id == s.lastended) s.cursor = std::max(s.cursor, s.lastend);
+    if (fulltime && id == playback.lastended) playback.cursor = std::max(playback.cursor, playback.lastend);
     return;
   }
   if (fulltime) {
-    if (it->end >= 0) s.cursor = std::max(s.cursor, it->end);
+    if (it->end >= 0) playback.cursor = std::max(playback.cursor, it->end);
     return;
   }
   if (it->started) {
@@ -747,130 +747,130 @@ void endchord(std::uint64_t id, bool fulltime) {
     for (const auto& v : it->voices) ids.push_back(v.source);
     alSourceStopv(ALsizei(ids.size()), ids.data());
   }
-  s.chords.erase(it);
-  s.holdat = -1;
+  playback.chords.erase(it);
+  playback.holdat = -1;
   // Nothing that ran its full time still sounds: what was sent of the chord
   // is dropped too, so that it stops at once for the listener.
-  if (s.cursor <= s.written) s.flush = true;
+  if (playback.cursor <= playback.written) playback.flush = true;
   signal.notify_all();
 }
 
 bool planned(std::uint64_t id) {
   std::lock_guard lock(guard);
-  return std::any_of(s.chords.begin(), s.chords.end(), [&](const chordplan& c) { return c.id == id; });
+  return std::any_of(playback.chords.begin(), playback.chords.end(), [&](const chordplan& c) { return c.id == id; });
 }
 
 std::uint64_t planonce(const voiceplan& voice) {
   std::lock_guard lock(guard);
   wakelocked();
   chordplan c;
-  c.id = s.nextid++;
+  c.id = playback.nextid++;
   c.kind = chordkind::once;
   c.voices = {voice};
-  c.start = std::max(s.written, s.cursor);
-  s.chords.push_back(std::move(c));
+  c.start = std::max(playback.written, playback.cursor);
+  playback.chords.push_back(std::move(c));
   signal.notify_all();
-  return s.chords.back().id;
+  return playback.chords.back().id;
 }
 
 void playsource(ALuint source) {
   std::lock_guard lock(guard);
   wakelocked();
   alSourcePlay(source);
-  s.active.push_back(source);
+  playback.active.push_back(source);
   signal.notify_all();
 }
 
 double startdelay_ms() {
   std::lock_guard lock(guard);
-  if (!worker.joinable() || s.rate_hz <= 0) return 0;
-  return 1000.0 * double(std::max<std::int64_t>(0, s.cursor - s.written)) / s.rate_hz;
+  if (!worker.joinable() || playback.rate_hz <= 0) return 0;
+  return 1000.0 * double(std::max<std::int64_t>(0, playback.cursor - playback.written)) / playback.rate_hz;
 }
 
 void stopsource(ALuint source) {
   std::lock_guard lock(guard);
-  for (auto& c : s.chords) {
+  for (auto& c : playback.chords) {
     auto& v = c.voices;
     v.erase(std::remove_if(v.begin(), v.end(), [&](const voiceplan& p) { return p.source == source; }), v.end());
   }
-  s.chords.erase(std::remove_if(s.chords.begin(), s.chords.end(), [](const chordplan& c) { return c.voices.empty(); }),
-                 s.chords.end());
+  playback.chords.erase(std::remove_if(playback.chords.begin(), playback.chords.end(), [](const chordplan& c) { return c.voices.empty(); }),
+                 playback.chords.end());
   alSourceStop(source);
-  if (s.cursor <= s.written) s.flush = true;
+  if (playback.cursor <= playback.written) playback.flush = true;
   signal.notify_all();
 }
 
 void hold() {
   std::lock_guard lock(guard);
-  ++s.holds;
+  ++playback.holds;
   wakelocked();
   signal.notify_all();
 }
 
 void release() {
   std::lock_guard lock(guard);
-  if (s.holds > 0) --s.holds;
+  if (playback.holds > 0) --playback.holds;
   signal.notify_all();
 }
 
 bool sleeping() {
   std::lock_guard lock(guard);
-  return s.asleep;
+  return playback.asleep;
 }
 
 bool connected() {
   std::lock_guard lock(guard);
-  return s.out != nullptr;
+  return playback.out != nullptr;
 }
 
 void tap(bool on) {
   std::lock_guard lock(guard);
-  s.tapping = on;
-  if (!on) s.tapped.clear(), s.tapmarks.clear();
+  playback.tapping = on;
+  if (!on) playback.tapped.clear(), playback.tapmarks.clear();
 }
 
 std::vector<float> take(std::vector<sounddevice::tapmark>* marks) {
   std::lock_guard lock(guard);
-  if (marks) *marks = std::exchange(s.tapmarks, {});
-  s.tapmarks.clear();
-  return std::exchange(s.tapped, {});
+  if (marks) *marks = std::exchange(playback.tapmarks, {});
+  playback.tapmarks.clear();
+  return std::exchange(playback.tapped, {});
 }
 
 double outputlatency_ms() {
   std::lock_guard lock(guard);
-  if (!s.outcontext) return -1;
-  onoutput on(s.outcontext);
+  if (!playback.outcontext) return -1;
+  onoutput on(playback.outcontext);
   auto get = reinterpret_cast<LPALGETSOURCEDVSOFT>(alGetProcAddress("alGetSourcedvSOFT"));
   if (!get) return -1;
   ALdouble v[2] = {0, 0};
-  get(s.outsource, AL_SEC_OFFSET_LATENCY_SOFT, v);
+  get(playback.outsource, AL_SEC_OFFSET_LATENCY_SOFT, v);
   return v[1] * 1000;
 }
 
 int rate_hz() {
   std::lock_guard lock(guard);
-  return worker.joinable() ? s.rate_hz : 0;
+  return worker.joinable() ? playback.rate_hz : 0;
 }
 
 double queue_ms() {
   std::lock_guard lock(guard);
-  return s.rate_hz ? 1000.0 * s.queuetarget / s.rate_hz : 0;
+  return playback.rate_hz ? 1000.0 * playback.queuetarget / playback.rate_hz : 0;
 }
 
 double lead_ms() {
   std::lock_guard lock(guard);
-  const double frames = double(s.safety) + double(framesof(uilateness_ms)) + s.devicebuffer;
-  return s.rate_hz ? 1000.0 * frames / s.rate_hz : 0;
+  const double frames = double(playback.safety) + double(framesof(uilateness_ms)) + playback.devicebuffer;
+  return playback.rate_hz ? 1000.0 * frames / playback.rate_hz : 0;
 }
 
 long latechords() {
   std::lock_guard lock(guard);
-  return s.latechords;
+  return playback.latechords;
 }
 
 long underruns() {
   std::lock_guard lock(guard);
-  return s.underruns;
+  return playback.underruns;
 }
 
 }  // namespace soundoutput
