@@ -5,18 +5,13 @@ game is spoken by the real espeak-ng voice (fast, on OpenAL's null device).
 It ends with a farewell and "hotovo"."""
 import sys
 
+import desktop
 from desktop import Desktop
 
-SETTINGS = """[voice]
-voiceallowed=1
-[Voice]
-person=czech
-speed=450
-"""
 
 
 def main(bindir):
-    with Desktop(bindir, settings=SETTINGS) as d:
+    with Desktop(bindir, settings=desktop.CZECHVOICE) as d:
         d.start()
         d.key("ctrl+s")
         d.bet()

@@ -14,16 +14,10 @@ from desktop import Desktop, waituntil
 from brailletestdisplay import BrailleTestDisplay
 import orca_e2e
 
-SETTINGS = """[voice]
-voiceallowed=1
-[Voice]
-person=czech
-speed=450
-"""
 
 
 def main(bindir):
-    with Desktop(bindir, settings=SETTINGS, speechservice=True) as d:
+    with Desktop(bindir, settings=desktop.CZECHVOICE, speechservice=True) as d:
         display = BrailleTestDisplay(os.path.join(d.work, "braille"))
         os.environ["BRLAPI_HOST"] = display.host
         os.environ["SPEECHD_ADDRESS"] = d.speechaddress
@@ -42,7 +36,7 @@ def main(bindir):
                 if name in ("zelkra", "sounds.dat") or name.endswith((".zbt", ".zky")):
                     shutil.copy(os.path.join(d.work, name), folder)
             with open(os.path.join(folder, "zelkra.ini"), "w") as f:
-                f.write(SETTINGS + "[braille]\ndisplay=0\n")
+                f.write(desktop.CZECHVOICE + "[braille]\ndisplay=0\n")
             other = subprocess.Popen(["./zelkra"], cwd=folder, env=d.env())
 
             def window(pid):

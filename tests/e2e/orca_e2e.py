@@ -15,12 +15,6 @@ import time
 import desktop
 from desktop import Desktop, waituntil
 
-SETTINGS = """[voice]
-voiceallowed=1
-[Voice]
-person=czech
-speed=450
-"""
 SPEECHD_CONF = os.path.join(os.path.dirname(__file__), "..", "support", "speechd", "speechd.conf")
 
 # Orca opens its debug file block-buffered: opened line-buffered here, the
@@ -114,7 +108,7 @@ def same(a, b):
 
 
 def main(bindir):
-    with Desktop(bindir, settings=SETTINGS) as d:
+    with Desktop(bindir, settings=desktop.CZECHVOICE) as d:
         speechd, address = startspeechservice(d.work)
         orca = None
         try:

@@ -63,6 +63,15 @@ def waituntil(probe, seconds, what, seen=None):
         time.sleep(0.05)
 
 
+# The settings of a player who hears the game: the voice on, Czech, at the
+# pace the game tests wait for.
+CZECHVOICE = """[voice]
+voiceallowed=1
+[Voice]
+person=czech
+speed=450
+"""
+
 SPEECHD_CONF = os.path.join(os.path.dirname(os.path.abspath(__file__)), "speechd")
 
 
