@@ -38,9 +38,12 @@ speechaudio::~speechaudio() {
 
 bool speechaudio::ready() {
   ALCcontext* current = alcGetCurrentContext();
-  // A new context may come at the address of the one closed before it.
+  // A new context may come at the address of the one closed before it: the
+  // sound device counts its openings, and a context made elsewhere shows by
+  // not knowing our source (queuing on it would fail, nothing would play, and
+  // synthesis would wait for playback for ever).
   const unsigned long opened = sounddevice::openings();
-  if (current != context || opened != opening) {
+  if (current != context || opened != opening || (current != nullptr && source != 0 && !alIsSource(source))) {
     // A new device (or none): the old source went with its context.
     context = current;
     opening = opened;
