@@ -50,11 +50,14 @@ class Sound : public ::testing::Test {
       if (sounddevice::isloopback()) heard = sounddevice::render(renderframes);
       TimerTimer();
     });
+    // The module's own timer, if an earlier test made it, comes back after:
+    // dropping it would leak it.
+    owntimer = soundstate.soundtimer;
     soundstate.soundtimer = timer;
     soundstate.soundwaiting = false;
   }
   void TearDown() override {
-    soundstate.soundtimer = nullptr;
+    soundstate.soundtimer = owntimer;
     delete timer;
     freesoundobjects();
   }
@@ -62,6 +65,7 @@ class Sound : public ::testing::Test {
   std::vector<float> afterwards() { return sounddevice::render(4800); }
 
   QTimer* timer = nullptr;
+  QTimer* owntimer = nullptr;
   int renderframes = 4800;
   int timeouts = 0;
   int interval_ms = -1;
@@ -324,7 +328,6 @@ TEST(SoundStartup, AUsersOwnOpenALPeriodWins) {
 // The real-time device the application opens (null output in tests).
 TEST(SoundDevice, PlaysOnTheDefaultDeviceAndSleepsWhenIdle) {
   std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
-  soundstate.soundtimer = nullptr;
   opensounddevice();
   loadwavebank();
   EXPECT_TRUE(sounddevice::sleeping()) << "nothing plays yet";
