@@ -478,6 +478,7 @@ int benchsoundserverchild(int argc, char** argv) {
       // (Its probes wake every millisecond: they stop before the CPU rows.)
       std::vector<cpustalls::stall> stalls;
       bool watched = false;
+      const long underrunsbefore = soundserver::underruns(folder);
       const auto played = [&] {
         cpustalls::watch machine(8);
         auto p = playprogram();
@@ -485,6 +486,7 @@ int benchsoundserverchild(int argc, char** argv) {
         watched = machine.able();
         return p;
       }();
+      const long serverunderruns = soundserver::underruns(folder) - underrunsbefore;
       const auto sent = sounddevice::takecapture();
       sounddevice::tap(false);
       auto heard = recorder.samples();
@@ -514,6 +516,9 @@ int benchsoundserverchild(int argc, char** argv) {
                        !watched ? std::string("could not watch: no real-time priority")
                                        : std::to_string(stalls.size()) + (stalls.empty() ? "" : fmt(", longest %.0f ms", longest)),
                        "", true});
+      table.push_back({"sound server: times a stream ran out at the server while the sounds played (OpenAL or the "
+                       "server held off its processor)",
+                       std::to_string(serverunderruns), "", true});
       table.push_back({"sound server: times our queue to the output ran dry", std::to_string(sounddevice::underruns()),
                        "0", sounddevice::underruns() == 0});
       table.push_back({"sound server: SOUNDs that came too late to follow the one before",

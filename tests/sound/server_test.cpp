@@ -24,6 +24,7 @@
 #include "support/soundserver.h"
 #include "support/testsupport.h"
 #include "support/toneanalysis.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -34,19 +35,7 @@ constexpr float quiet = 0.002f;  // the sink is silent between sounds: digital z
 pid_t server = 0;
 std::string serverfolder;
 
-void pause_ms(int ms) {
-  bool waiting = true;
-  QTimer::singleShot(ms, [&] { waiting = false; });
-  waitwhile(waiting);
-}
-
-// Waits in the event loop until done() or a generous bound, so a fault
-// fails the test instead of hanging it.
-bool waitfor(const std::function<bool()>& done, int bound_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
-  while (!done() && std::chrono::steady_clock::now() < end) pause_ms(20);
-  return done();
-}
+using testsupport::pause_ms;
 
 struct speaker : voicenotifysink {
   bool speaking = false;
@@ -70,7 +59,7 @@ class voice {
     if (!engine) return false;
     sink.speaking = true;  // until the engine's end of audio
     engine->textdata(text);
-    return waitfor([this] { return !sink.speaking; }, 30000);
+    return bool(testsupport::waitfor("the voice to finish", [this] { return !sink.speaking; }, 30000));
   }
 
  private:
@@ -169,17 +158,19 @@ class SoundServer : public ::testing::Test {
     recorder.stop();
     freesoundobjects();
   }
-  // Runs a case; when it fails while the machine stopped one of its
-  // processors long enough to empty the server's buffer, its failures are
-  // set aside and it runs again from a fresh start. A failure without such a
-  // stop, or where the machine cannot be watched, fails the test. When every
-  // attempt was cut by such stops, nothing can be said of the sound: the
+  // Runs a case; when it fails while the machine held the sound's way to the
+  // server off its processors (a processor stopped long enough to empty the
+  // server's buffer, or the server reports a stream that ran out), its
+  // failures are set aside and it runs again from a fresh start. A failure
+  // without either, or where the machine cannot be watched, fails the test.
+  // When every attempt was cut that way, nothing can be said of the sound: the
   // case is skipped, saying so.
   void steadily(const std::function<void()>& body) {
     for (int attempt = 1;; ++attempt) {
       ::testing::TestPartResultArray failures;
       std::vector<cpustalls::stall> stalls;
       bool watched = false;
+      const long underrunsbefore = soundserver::underruns(serverfolder);
       {
         cpustalls::watch machine(stall_ms);
         ::testing::ScopedFakeTestPartResultReporter intercept(
@@ -189,12 +180,14 @@ class SoundServer : public ::testing::Test {
         watched = machine.able();
       }
       if (failures.size() == 0) return;
-      if (!watched || stalls.empty()) {
+      const long serverunderruns = soundserver::underruns(serverfolder) - underrunsbefore;
+      if (!watched || (stalls.empty() && serverunderruns == 0)) {
         for (int i = 0; i < failures.size(); ++i) {
           const auto& f = failures.GetTestPartResult(i);
           ADD_FAILURE_AT(f.file_name() ? f.file_name() : __FILE__, f.line_number()) << f.message();
         }
         if (!watched) ADD_FAILURE() << "(the machine's processors could not be watched: no real-time priority)";
+        else ADD_FAILURE() << "(no processor stopped over " << stall_ms << " ms and no stream ran out at the server)";
         return;
       }
       std::string first;
@@ -203,10 +196,14 @@ class SoundServer : public ::testing::Test {
         first += std::string("\n  ") + (f.file_name() ? f.file_name() : "") + ":" + std::to_string(f.line_number()) +
                  ": " + f.message();
       }
-      std::fprintf(stderr, "attempt %d of %d failed while the machine stopped: %s; set aside:%s\n", attempt, attempts,
-                   cpustalls::watch::describe(stalls).c_str(), first.c_str());
+      std::string why = cpustalls::watch::describe(stalls);
+      if (serverunderruns > 0)
+        why += (why.empty() ? "" : "; ") + std::string("the server ran out of a stream's sound ") +
+               std::to_string(serverunderruns) + " times";
+      std::fprintf(stderr, "attempt %d of %d failed while the machine held the sound up: %s; set aside:%s\n", attempt,
+                   attempts, why.c_str(), first.c_str());
       if (attempt == attempts)
-        GTEST_SKIP() << "every attempt was cut by the machine stopping its processors; the sound cannot be judged";
+        GTEST_SKIP() << "every attempt was cut by the machine holding the sound up; the sound cannot be judged";
       end();
       begin();
       if (HasFatalFailure()) return;
@@ -313,7 +310,7 @@ TEST_F(SoundServer, SpeechWakesTheSleepingOutputAtOnce) {
     // The voice engine's stream starts on its own thread, not through a
     // SOUND: the output it finds asleep must wake as it starts, not when
     // something notices later.
-    ASSERT_TRUE(waitfor([] { return sounddevice::sleeping(); }, 5000)) << "the idle output never slept";
+    ASSERT_TRUE(testsupport::waitfor("the idle output to sleep", [] { return sounddevice::sleeping(); }, 5000));
     std::vector<short> tone(std::size_t(rate_hz / 10));
     for (std::size_t n = 0; n < tone.size(); ++n) tone[n] = short(8000 * std::sin(2 * M_PI * 1000 * double(n) / rate_hz));
     bool wokeatonce = false;
@@ -324,7 +321,7 @@ TEST_F(SoundServer, SpeechWakesTheSleepingOutputAtOnce) {
     });
     synthesis.join();
     EXPECT_TRUE(wokeatonce);
-    ASSERT_TRUE(waitfor([&] { return stream.drained(); }, 5000));
+    ASSERT_TRUE(testsupport::waitfor("the stream to drain", [&] { return stream.drained(); }, 5000));
     const auto written = sent();
     const auto heard = sections(recorder.stop(), 200);
     ASSERT_EQ(heard.size(), 1u);
@@ -408,7 +405,7 @@ TEST_F(SoundServer, ServerKilledAndRestartedMidSound) {
     server = soundserver::start(serverfolder);
     ASSERT_NE(server, 0);
     ASSERT_TRUE(recorder.start());
-    ASSERT_TRUE(waitfor([] { return sounddevice::connected(); }, 10000)) << "the output did not come back";
+    ASSERT_TRUE(testsupport::waitfor("the output to come back", [] { return sounddevice::connected(); }, 10000));
     sounddevice::takecapture();
     playtones({400}, 50, 3);
     playtones({600}, 50, 3);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 extern char** environ;
 
@@ -89,7 +90,8 @@ std::int64_t clockns() {
 }
 
 // Like a desktop's server, which its session gives real-time priority, the
-// private one asks for it (granted where the system allows). Its sink does
+// private one asks for it (granted where the system allows). It logs at the
+// debug level, the one level that reports a stream's underruns. Its sink does
 // not rewind: what its monitor has already handed to our recorder cannot be
 // taken back, so a rewind would leave in the recording a mix that a sound
 // card, playing only the rewritten stretch, never plays.
@@ -101,7 +103,7 @@ pid_t start(const std::string& folder) {
   const std::string log = folder + "/pulse.log";
   const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (out < 0) return 0;
-  pid_t pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=yes", "--high-priority=yes",
+  pid_t pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=yes", "--high-priority=yes", "--log-level=4",
                      "--load=module-null-sink sink_name=cap rate=48000 channels=1 norewinds=1",
                      "--load=module-native-protocol-unix auth-anonymous=1"},
                     environment({"XDG_RUNTIME_DIR=" + folder, "HOME=" + folder + "/home"}), out, out);
@@ -120,6 +122,17 @@ pid_t start(const std::string& folder) {
 }
 
 void stop(pid_t& pid) { reap(pid, SIGKILL); }
+
+long underruns(const std::string& folder) {
+  std::ifstream log(folder + "/pulse.log");
+  long n = 0;
+  // "Underrun on '<stream>'" when a stream's queue runs out at the server,
+  // "Implicit underrun of '<stream>'" when the sink asked for more than it had.
+  for (std::string line; std::getline(log, line);)
+    if (line.find("Underrun on '") != std::string::npos || line.find("Implicit underrun of '") != std::string::npos)
+      ++n;
+  return n;
+}
 
 recorder::~recorder() { stop(); }
 

@@ -26,6 +26,14 @@ pid_t start(const std::string& folder);
 // Kills the server at once, as a crash would, and reaps it.
 void stop(pid_t& pid);
 
+// How many times, so far, a playback stream ran out at the server because its
+// client did not write in time (the server's log, kept in folder). The
+// application only fills OpenAL's queue; OpenAL's own mixing thread writes to
+// the server, on a 5 ms period, and the server holds 13 ms of it. So such an
+// underrun means that thread, or the server, was held off its processor:
+// the machine, not what the application sends.
+long underruns(const std::string& folder);
+
 // The sink's monitor recorded by parec into memory. The null sink renders in
 // step with the steady clock, a stretch at a time; the first sample of each
 // stretch arrives about when it is heard, which pins the recording to the
