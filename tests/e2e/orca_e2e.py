@@ -18,16 +18,53 @@ from desktop import Desktop, waituntil
 SPEECHD_CONF = os.path.join(os.path.dirname(__file__), "..", "support", "speechd", "speechd.conf")
 
 # Orca opens its debug file block-buffered: opened line-buffered here, the
-# file keeps what Orca said up to its end.
+# file keeps what Orca said up to its end. Beside it: when Orca's main loop
+# stops turning for over a second, every thread's Python stack goes to a
+# file (what Orca waits for), and each key's handling is timed from the
+# moment its callback is entered to the end of its processing, one line a
+# key ("KEY <name> <pressed> <entered> <done>").
 ORCA_WRAPPER = """
-import builtins, runpy, sys
-path = sys.argv[1]
+import builtins, faulthandler, runpy, sys, threading, time
+path, stalls, keys = sys.argv[1:4]
 realopen = builtins.open
 def lineopen(file, mode="r", buffering=-1, *args, **kwargs):
     if file == path and "w" in mode:
         buffering = 1
     return realopen(file, mode, buffering, *args, **kwargs)
 builtins.open = lineopen
+
+from gi.repository import GLib
+beat = [time.monotonic()]
+def tick():
+    beat[0] = time.monotonic()
+    return True
+GLib.timeout_add(100, tick)
+def watch():
+    dumped = False
+    with realopen(stalls, "a", buffering=1) as out:
+        while True:
+            time.sleep(0.2)
+            late = time.monotonic() - beat[0]
+            if late > 1.0 and not dumped:
+                out.write("--- main loop stopped %.1f s, at %.3f\\n" % (late, time.time()))
+                faulthandler.dump_traceback(file=out, all_threads=True)
+                dumped = True
+            elif late < 0.5 and dumped:
+                out.write("--- main loop turning again at %.3f\\n" % time.time())
+                dumped = False
+threading.Thread(target=watch, daemon=True).start()
+
+from orca import event_manager
+keylog = realopen(keys, "a", buffering=1)
+handle = event_manager.EventManager._processKeyboardEvent
+def timed(self, event):
+    entered = time.time()
+    try:
+        return handle(self, event)
+    finally:
+        keylog.write("KEY %s %d %.3f %.3f\\n" % (event.event_string or event.id, event.type, entered, time.time()))
+event_manager.EventManager._processKeyboardEvent = timed
+
 sys.argv = ["orca", "--debug", "--debug-file", path]
 runpy.run_path("/usr/bin/orca", run_name="__main__")
 """
@@ -63,7 +100,8 @@ def startorca(work, display):
         os.makedirs(os.path.join(base, d))
     log = os.path.join(base, "debug.log")
     out = open(os.path.join(base, "output.log"), "w")
-    proc = subprocess.Popen(["/usr/bin/python3", "-c", ORCA_WRAPPER, log], env=env,
+    proc = subprocess.Popen(["/usr/bin/python3", "-c", ORCA_WRAPPER, log, os.path.join(base, "stalls.log"),
+                             os.path.join(base, "keys.log")], env=env,
                             stdin=subprocess.DEVNULL, stdout=out, stderr=out)
     return proc, log
 
@@ -99,6 +137,23 @@ def appspeech(trace):
         when, route, text = line.split("\t", 2)
         out.append((secondsofday(float(when)), route, text))
     return out
+
+
+def stalled(work):
+    """Orca's main loop stops of over a second, each with the stacks of its
+    threads as it stood."""
+    return readlines(os.path.join(work, "orca", "stalls.log"))
+
+
+def slowkeys(work):
+    """The keys Orca took more than a second to handle, from the moment its
+    callback was entered."""
+    slow = []
+    for line in readlines(os.path.join(work, "orca", "keys.log")):
+        _, key, kind, entered, done = line.rsplit(" ", 4)
+        if float(done) - float(entered) > 1.0:
+            slow.append(f"{key} ({'press' if kind == '0' else 'release'}) {float(done) - float(entered):.2f} s")
+    return slow
 
 
 def same(a, b):
@@ -179,10 +234,21 @@ def main(bindir):
                     d.key("Escape")
             d.key("e")
             assert d.waitexit() == 0
+        except BaseException:
+            # What Orca waited for, if it stopped, and the slow keys: the
+            # work folder goes with the desktop.
+            for line in stalled(d.work) + slowkeys(d.work):
+                print(line)
+            raise
         finally:
             desktop.stop(orca)
             speechd.kill()
             speechd.wait()
+
+        stops = stalled(d.work)
+        assert not stops, "Orca's main loop stopped:\n" + "\n".join(stops)
+        slow = slowkeys(d.work)
+        assert not slow, "keys Orca took over 1 s to handle: " + repr(slow)
 
         app = appspeech(trace)
         said = orcaspeech(orcalog)
