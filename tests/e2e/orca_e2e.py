@@ -139,10 +139,31 @@ def appspeech(trace):
     return out
 
 
-def stalled(work):
-    """Orca's main loop stops of over a second, each with the stacks of its
-    threads as it stood."""
-    return readlines(os.path.join(work, "orca", "stalls.log"))
+def stalled(work, since=0.0, longer=1.0):
+    """Orca's main loop stops of over longer seconds (as far as the end of
+    the stop shows it) after since (an epoch time; Orca's own start-up stops
+    it too), each with the stacks of its threads as it stood."""
+    stops, stop = [], None
+    for line in readlines(os.path.join(work, "orca", "stalls.log")):
+        m = re.match(r"--- main loop stopped ([\d.]+) s, at ([\d.]+)", line)
+        if m:
+            stop = [float(m[2]) - float(m[1]), [line]]
+            stops.append(stop)
+            continue
+        m = re.match(r"--- main loop turning again at ([\d.]+)", line)
+        if m and stop:
+            stop.append(float(m[1]))
+            stop[1].append(line)
+            stop = None
+        elif stop:
+            stop[1].append(line)
+    out = []
+    for s in stops:
+        began, lines = s[0], s[1]
+        ended = s[2] if len(s) > 2 else time.time()
+        if began >= since and ended - began > longer:
+            out += lines
+    return out
 
 
 def slowkeys(work):
@@ -166,6 +187,7 @@ def main(bindir):
     with Desktop(bindir, settings=desktop.CZECHVOICE) as d:
         speechd, address = startspeechservice(d.work)
         orca = None
+        started = float("inf")
         try:
             os.environ["SPEECHD_ADDRESS"] = address
             trace = os.path.join(d.work, "speech.trace")
@@ -174,6 +196,7 @@ def main(bindir):
             waituntil(lambda: any("Screen reader on" in t for _, t in orcaspeech(orcalog)), 60,
                       "Orca's start-up", lambda: readlines(orcalog)[-5:])
             d.start()
+            started = time.time()
 
             def chord(modifier, keyval, key):
                 # With Orca running, Qt hands each key to Orca first and
@@ -237,7 +260,7 @@ def main(bindir):
         except BaseException:
             # What Orca waited for, if it stopped, and the slow keys: the
             # work folder goes with the desktop.
-            for line in stalled(d.work) + slowkeys(d.work):
+            for line in stalled(d.work, started) + slowkeys(d.work):
                 print(line)
             raise
         finally:
@@ -245,7 +268,9 @@ def main(bindir):
             speechd.kill()
             speechd.wait()
 
-        stops = stalled(d.work)
+        # Orca in debug mode stops its loop for a second now and then to
+        # describe an object; five seconds is Orca frozen.
+        stops = stalled(d.work, started, 5.0)
         assert not stops, "Orca's main loop stopped:\n" + "\n".join(stops)
         slow = slowkeys(d.work)
         assert not slow, "keys Orca took over 1 s to handle: " + repr(slow)
