@@ -23,7 +23,9 @@
 #include "console/input.h"
 #include "console/memory.h"
 #include "console/screen.h"
+#include "screenreader/screenreader.h"
 #include "sound/sound.h"
+#include "speech/speechfront.h"
 #include "game/game.h"
 #include "review/reviewwindow.h"
 #include "ui/qtstrings.h"
@@ -195,12 +197,25 @@ void MainWindow::showscreen() {
     if (i) text += QLatin1Char('\n');
     text += toqstring(consolestate.screenlines[std::size_t(i)]);
   }
+  // Beside a screen reader in the automatic mode the application says every
+  // printed line itself, and the reader reads the line at the caret each
+  // time the screen gets the focus back (a dialog closed, a menu left),
+  // often just after the application said that line: the caret then waits
+  // on an empty line after the screen's 24, where nothing is ever printed.
+  const bool readerreadsfocus =
+      speechroutefor(speechkind::focus, settingsstate.screenreadermode, screenreaderstate.running) ==
+      speechroute::screenreader;
+  if (readerreadsfocus) text += QLatin1Char('\n');
   printmemo->setPlainText(text);
-  // The caret follows the screen cursor, where the next output will appear.
-  QTextCursor caret(printmemo->document()->findBlockByNumber(consolestate.screencursor.getrow()));
-  int column = std::min<int>(consolestate.screencursor.getcolumn(), caret.block().length() - 1);
-  caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
-  printmemo->setTextCursor(caret);
+  if (readerreadsfocus) {
+    printmemo->moveCursor(QTextCursor::End);
+  } else {
+    // The caret follows the screen cursor, where the next output will appear.
+    QTextCursor caret(printmemo->document()->findBlockByNumber(consolestate.screencursor.getrow()));
+    int column = std::min<int>(consolestate.screencursor.getcolumn(), caret.block().length() - 1);
+    caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+    printmemo->setTextCursor(caret);
+  }
   showbraillewindow();
 }
 

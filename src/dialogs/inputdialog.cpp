@@ -129,9 +129,10 @@ class lineedit : public QLineEdit {
     // never typing: the edit box would otherwise insert its letter unheard.
     const bool command = (e->modifiers() & Qt::AltModifier) && !(e->modifiers() & Qt::ControlModifier) &&
                          !e->text().isEmpty();
+    inputdialogstate.wordmove = (key == vk::left || key == vk::right) && (e->modifiers() & Qt::ControlModifier);
     if (!pass || command)
       e->accept();
-    else if ((key == vk::left || key == vk::right) && (e->modifiers() & Qt::ControlModifier))
+    else if (inputdialogstate.wordmove)
       movebyword(key == vk::right, e->modifiers() & Qt::ShiftModifier);
     else
       QLineEdit::keyPressEvent(e);
@@ -146,13 +147,17 @@ class lineedit : public QLineEdit {
       endatonce();
     }
   }
+  // The word is the application's to read (the word at the caret); a screen
+  // reader told of the move would read the word passed over instead.
   void movebyword(bool forward, bool select) {
     const auto from = std::size_t(cursorPosition());
     const auto to = wordmove(fromqstring(text()), from, forward);
-    if (forward)
-      cursorForward(select, int(to - from));
-    else
-      cursorBackward(select, int(from - to));
+    withoutcaretnotice([&] {
+      if (forward)
+        cursorForward(select, int(to - from));
+      else
+        cursorBackward(select, int(from - to));
+    });
   }
   // A character composed from a dead key and a letter comes as an input
   // method's text, not as a key: it is typed and echoed the same way, and
@@ -273,7 +278,7 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
 
   const std::string text = fromqstring(inputedit->text());
   const auto caret = std::size_t(caretof(inputedit));
-  const bool ctrl = shift & Qt::ControlModifier;
+  const bool ctrl = (shift & Qt::ControlModifier) || inputdialogstate.wordmove;
   // At the end of the text there is no character after the caret: code 0,
   // which speaks nothing.
   const std::string after = caret < text.size() ? text.substr(caret, 1) : std::string(1, '\0');

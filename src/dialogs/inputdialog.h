@@ -13,6 +13,9 @@ struct inputdialogstatetype {
   std::string chordtext;       // the chord's text: looked ahead at a press, committed at a release
   bool atedge = false;         // the caret has been reported at an edge once already
   bool announcefocus = false;  // the edit box reads its line when it gains the focus
+  // The last key pressed moved the caret by a word: its release reads the
+  // word, also when Ctrl was let go before it.
+  bool wordmove = false;
   void reset();
 };
 extern inputdialogstatetype inputdialogstate;

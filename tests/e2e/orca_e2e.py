@@ -106,6 +106,18 @@ def startorca(work, display):
     return proc, log
 
 
+def waitfororca(orcalog):
+    """Waits for Orca to say it is on; an Orca that refused to start (it
+    does beside another process of the user named "orca") fails at once."""
+    output = os.path.join(os.path.dirname(orcalog), "output.log")
+
+    def on():
+        if any("already running" in line for line in readlines(output)):
+            raise AssertionError("Orca refused to start: " + " ".join(readlines(output)[-2:]))
+        return any("Screen reader on" in t for _, t in orcaspeech(orcalog))
+    waituntil(on, 60, "Orca's start-up", lambda: readlines(orcalog)[-5:])
+
+
 def readlines(path):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -193,8 +205,7 @@ def main(bindir):
             trace = os.path.join(d.work, "speech.trace")
             os.environ["ZELKRA_SPEECH_TRACE"] = trace
             orca, orcalog = startorca(d.work, d.display)
-            waituntil(lambda: any("Screen reader on" in t for _, t in orcaspeech(orcalog)), 60,
-                      "Orca's start-up", lambda: readlines(orcalog)[-5:])
+            waitfororca(orcalog)
             d.start()
             started = time.time()
 

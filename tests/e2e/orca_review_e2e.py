@@ -10,8 +10,8 @@ import sys
 import time
 
 import desktop
-from desktop import Desktop, waituntil
-from orca_e2e import appspeech, orcaspeech, readlines, startorca, startspeechservice
+from desktop import Desktop
+from orca_e2e import appspeech, orcaspeech, startorca, startspeechservice, waitfororca
 
 # How long a move may take to be heard, and how long after the first word
 # a second speaker still counts as saying the move twice.
@@ -33,6 +33,7 @@ REVIEWMOVES = (
 INPUTMOVES = (
     [("2", "typed"), ("5", "typed"), ("0", "typed")] +
     [("Left", "character")] * 2 + [("Right", "character"), ("Home", "character"), ("End", "character")] +
+    [("ctrl+Left", "word"), ("End", "character")] +
     [("BackSpace", "deleted")] * 2 + [("0", "typed")]
 )
 
@@ -89,8 +90,7 @@ def main(bindir):
             trace = os.path.join(d.work, "speech.trace")
             os.environ["ZELKRA_SPEECH_TRACE"] = trace
             orca, orcalog = startorca(d.work, d.display)
-            waituntil(lambda: any("Screen reader on" in t for _, t in orcaspeech(orcalog)), 60,
-                      "Orca's start-up", lambda: readlines(orcalog)[-5:])
+            waitfororca(orcalog)
             d.start()
             speech = Speech(trace, orcalog)
             d.xdotool("keydown", "ctrl")
