@@ -136,6 +136,7 @@ class lineedit : public QLineEdit {
       movebyword(key == vk::right, e->modifiers() & Qt::ShiftModifier);
     else
       QLineEdit::keyPressEvent(e);
+    if (!inputdialogstate.wordmove) inputdialogstate.readermisses = readerpassesover(this, cursorPosition());
     if (down.click) playclick(2);
     if (down.beep) playbeep();
     if (down.saykey) speakkey(down.key, speechkind::typedcharacter);
@@ -152,7 +153,7 @@ class lineedit : public QLineEdit {
   void movebyword(bool forward, bool select) {
     const auto from = std::size_t(cursorPosition());
     const auto to = wordmove(fromqstring(text()), from, forward);
-    withoutcaretnotice([&] {
+    withoutcaretnotice(this, cursorPosition(), [&] {
       if (forward)
         cursorForward(select, int(to - from));
       else
@@ -283,6 +284,8 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
   // which speaks nothing.
   const std::string after = caret < text.size() ? text.substr(caret, 1) : std::string(1, '\0');
   bool& atedge = inputdialogstate.atedge;
+  // A move a screen reader reads itself, unless it passes over it.
+  const speechkind caretkind = inputdialogstate.readermisses ? speechkind::own : speechkind::caretcharacter;
   switch (key) {
     case vk::left:
       if (text.empty())
@@ -290,7 +293,7 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
       else if (ctrl)
         speakwait(wordat(text, caret));
       else
-        speakkey(after, speechkind::caretcharacter);
+        speakkey(after, caretkind);
       if (caretof(inputedit) > 0)
         atedge = false;
       else if (!atedge)
@@ -304,7 +307,7 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
           speakwait(wordat(text, caret));
         } else {
           atedge = false;
-          speakkey(after, speechkind::caretcharacter);
+          speakkey(after, caretkind);
         }
       } else if (!atedge) {
         atedge = true;
@@ -315,11 +318,14 @@ void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
       }
       break;
     case vk::home:
-      speakkey(after, speechkind::caretcharacter);
+      speakkey(after, caretkind);
       break;
     case vk::end:
       playclick(2);
       playbeep();
+      // A screen reader says the end of the line there ("blank"); passing
+      // over the move it says nothing, so the application says it.
+      if (inputdialogstate.readermisses) speakwait(loadtext(txt::emptyline));
       break;
     default:
       break;

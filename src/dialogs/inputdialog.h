@@ -16,6 +16,10 @@ struct inputdialogstatetype {
   // The last key pressed moved the caret by a word: its release reads the
   // word, also when Ctrl was let go before it.
   bool wordmove = false;
+  // A screen reader passes over the last caret move (it lands where the
+  // reader last knew the caret, before word moves kept from it): the
+  // application reads the character itself.
+  bool readermisses = false;
   void reset();
 };
 extern inputdialogstatetype inputdialogstate;

@@ -152,10 +152,13 @@ void edgeanswer(bool atedge) {
   }
 }
 
+// A move a screen reader reads itself, unless it passes over it.
+speechkind readerskind(speechkind kind) { return reviewstate.readermisses ? speechkind::own : kind; }
+
 void lineanswer() {
   edgeanswer(reviewstate.caretline == 0 || reviewstate.caretline >= screenrows);
   std::string line = reviewlinetext();
-  speakwait(line.empty() ? loadtext(txt::emptyline) : line, speechkind::reviewline);
+  speakwait(line.empty() ? loadtext(txt::emptyline) : line, readerskind(speechkind::reviewline));
 }
 
 void characteranswer(int key, bool ctrl) {
@@ -164,7 +167,7 @@ void characteranswer(int key, bool ctrl) {
   edgeanswer(offset == 0 || offset == text.size());
   if (text.empty()) return;
   if (!ctrl) {
-    if (offset < text.size()) speakkey(std::string(1, text[offset]), speechkind::caretcharacter);
+    if (offset < text.size()) speakkey(std::string(1, text[offset]), readerskind(speechkind::caretcharacter));
     return;
   }
   if (key != Qt::Key_Left && key != Qt::Key_Right) return;
@@ -261,10 +264,13 @@ bool ReviewWindow::eventFilter(QObject* watched, QEvent* e) {
       // The word is the application's to read (the word at the caret); a
       // screen reader told of the move would read the word passed over
       // instead, or, over punctuation, nothing.
-      if (reviewstate.wordmove)
-        withoutcaretnotice([&] { movecaret(move, pagelines); });
-      else
+      if (reviewstate.wordmove) {
+        withoutcaretnotice(virtualscrmemo, virtualscrmemo->textCursor().position(),
+                           [&] { movecaret(move, pagelines); });
+      } else if (move != caretmove::none) {
         movecaret(move, pagelines);
+        reviewstate.readermisses = readerpassesover(virtualscrmemo, virtualscrmemo->textCursor().position());
+      }
     }
     return true;
   }

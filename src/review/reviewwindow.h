@@ -36,6 +36,10 @@ struct reviewstatetype {
   // The last key pressed moved the caret by a word: its release reads the
   // word, also when Ctrl was let go before it.
   bool wordmove = false;
+  // A screen reader passes over the last move (it lands where the reader
+  // last knew the caret, before word moves kept from it): the application
+  // reads it itself.
+  bool readermisses = false;
   void reset();
 };
 extern reviewstatetype reviewstate;

@@ -123,11 +123,23 @@ void dropcaretmoves(QAccessibleEvent* event) {
 }
 }  // namespace
 
-void withoutcaretnotice(const std::function<void()>& move) {
+void withoutcaretnotice(QObject* widget, int caretbefore, const std::function<void()>& move) {
+  // The first of several moves kept from the reader leaves it where it was.
+  if (ui.quietcaretwidget != widget) {
+    ui.quietcaretwidget = widget;
+    ui.readercaret = caretbefore;
+  }
   QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(dropcaretmoves);
   struct restore {
     QAccessible::UpdateHandler previous;
     ~restore() { QAccessible::installUpdateHandler(previous); }
   } back{previous};
   move();
+}
+
+bool readerpassesover(QObject* widget, int caretafter) {
+  const bool passes = ui.quietcaretwidget == widget && ui.readercaret == caretafter;
+  ui.quietcaretwidget = nullptr;
+  ui.readercaret = -1;
+  return passes;
 }

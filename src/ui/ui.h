@@ -27,6 +27,10 @@ struct uistate {
   // The application has been asked to quit: the waits end, so that nested
   // loops unwind to the one that quits instead of sleeping on.
   bool quitting = false;
+  // The text box whose caret moved without a screen reader being told
+  // (withoutcaretnotice), and the offset the reader last knew there.
+  QObject* quietcaretwidget = nullptr;
+  int readercaret = -1;
   void reset() { *this = uistate{}; }
 };
 extern uistate ui;
@@ -45,7 +49,15 @@ QString withoutaccelerator(const QString& caption);
 // reader, of the caret moves it makes; every other accessibility event goes
 // out as always. For a move whose reading the application speaks itself: a
 // screen reader told of it would read it too, in its own way.
-void withoutcaretnotice(const std::function<void()>& move);
+// widget is the text box whose caret moves, caretbefore its caret offset
+// before the move.
+void withoutcaretnotice(QObject* widget, int caretbefore, const std::function<void()>& move);
+// Whether a screen reader will pass over a caret move of widget that was
+// told to it and ended at caretafter: a reader stays silent on a caret
+// event that names the offset it last knew, which after moves kept from it
+// is the one before them. Forgets those moves: from this move on the
+// reader knows where the caret is.
+bool readerpassesover(QObject* widget, int caretafter);
 
 // A plain sleep: window messages are not handled meanwhile.
 void sleepms(int ms);

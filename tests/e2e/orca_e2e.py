@@ -151,7 +151,7 @@ def appspeech(trace):
     return out
 
 
-def stalled(work, since=0.0, longer=1.0):
+def stalled(work, since=0.0, longer=1.0, until=float("inf")):
     """Orca's main loop stops of over longer seconds (as far as the end of
     the stop shows it) after since (an epoch time; Orca's own start-up stops
     it too), each with the stacks of its threads as it stood."""
@@ -172,19 +172,19 @@ def stalled(work, since=0.0, longer=1.0):
     out = []
     for s in stops:
         began, lines = s[0], s[1]
-        ended = s[2] if len(s) > 2 else time.time()
+        ended = min(s[2] if len(s) > 2 else time.time(), until)
         if began >= since and ended - began > longer:
             out += lines
     return out
 
 
-def slowkeys(work):
+def slowkeys(work, until=float("inf")):
     """The keys Orca took more than a second to handle, from the moment its
-    callback was entered."""
+    callback was entered (to until at the latest)."""
     slow = []
     for line in readlines(os.path.join(work, "orca", "keys.log")):
         _, key, kind, entered, done = line.rsplit(" ", 4)
-        if float(done) - float(entered) > 1.0:
+        if min(float(done), until) - float(entered) > 1.0:
             slow.append(f"{key} ({'press' if kind == '0' else 'release'}) {float(done) - float(entered):.2f} s")
     return slow
 
@@ -275,15 +275,18 @@ def main(bindir):
                 print(line)
             raise
         finally:
+            # What Orca does once it is told to stop (its shutdown runs inside
+            # whatever it was doing) is not held against it.
+            stopping = time.time()
             desktop.stop(orca)
             speechd.kill()
             speechd.wait()
 
         # Orca in debug mode stops its loop for a second now and then to
         # describe an object; five seconds is Orca frozen.
-        stops = stalled(d.work, started, 5.0)
+        stops = stalled(d.work, started, 5.0, stopping)
         assert not stops, "Orca's main loop stopped:\n" + "\n".join(stops)
-        slow = slowkeys(d.work)
+        slow = slowkeys(d.work, stopping)
         assert not slow, "keys Orca took over 1 s to handle: " + repr(slow)
 
         app = appspeech(trace)
