@@ -90,15 +90,7 @@ int caretof(const QLineEdit* edit) {
 }
 
 // A caption as it is heard: without the mark of its access key.
-std::string spokencaption(const QPushButton* button) {
-  QString caption = button->text();
-  QString out;
-  for (int i = 0; i < caption.size(); ++i) {
-    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
-    out += caption[i];
-  }
-  return fromqstring(out);
-}
+std::string spokencaption(const QPushButton* button) { return fromqstring(withoutaccelerator(button->text())); }
 
 // The moves of focus that are a control being entered: not the window
 // coming back to the front, nor a menu closing.

@@ -11,9 +11,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import threading
 
-from desktop import startxvfb, waituntil
+from desktop import Lines, startxvfb
 
 # The stand-in: registers one listener with the registry and runs its loop.
 STANDIN = """
@@ -22,27 +21,6 @@ pyatspi.Registry.registerEventListener(lambda event: None, "object:text-changed"
 print("registered", flush=True)
 pyatspi.Registry.start()
 """
-
-
-class Lines:
-    """What a process prints, line by line, read as it comes."""
-
-    def __init__(self, proc):
-        self.lines = []
-        self.lock = threading.Lock()
-        threading.Thread(target=self._read, args=(proc.stdout,), daemon=True).start()
-
-    def _read(self, stream):
-        for line in stream:
-            with self.lock:
-                self.lines.append(line.strip())
-
-    def seen(self):
-        with self.lock:
-            return list(self.lines)
-
-    def waitfor(self, line, seconds, what):
-        waituntil(lambda: line in self.seen(), seconds, what, lambda: self.seen())
 
 
 def main():
@@ -55,12 +33,12 @@ def main():
     try:
         watch = subprocess.Popen([probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
         procs.append(watch)
-        said = Lines(watch)
+        said = Lines(watch.stdout)
         said.waitfor("answered running=0", 20, "the watch's first answer: no screen reader")
 
         standin = subprocess.Popen(["/usr/bin/python3", "-c", STANDIN], stdout=subprocess.PIPE, text=True, env=env)
         procs.append(standin)
-        Lines(standin).waitfor("registered", 20, "the stand-in's listener registered")
+        Lines(standin.stdout).waitfor("registered", 20, "the stand-in's listener registered")
         said.waitfor("running=1", 20, "the watch to see the stand-in's listener")
 
         standin.terminate()
