@@ -22,6 +22,8 @@
 #include "sound/sound.h"
 #include "speech/speechfront.h"
 
+// Outside the state struct: the entry creates and destroys the window, which
+// no reset can do.
 InputDialog* inputdialog = nullptr;
 inputdialogstatetype inputdialogstate;
 

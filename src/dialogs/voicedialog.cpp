@@ -16,6 +16,8 @@
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 
+// Outside the state struct: the entry creates and destroys the window, which
+// no reset can do.
 VoiceDialog* voicedialog = nullptr;
 voicedialogstatetype voicedialogstate;
 

@@ -20,13 +20,18 @@
 #include "speech/speechfront.h"
 
 reviewstatetype reviewstate;
+// Outside the state struct: the entry creates and destroys the window, which
+// no reset can do.
 ReviewWindow* reviewwindow = nullptr;
 std::function<void()> reviewchanged;
 
 void reviewstatetype::reset() { *this = reviewstatetype{}; }
 
 namespace {
-const bool registered = registerreset([] { reviewstate.reset(); });
+const bool registered = registerreset([] {
+  reviewstate.reset();
+  reviewchanged = nullptr;
+});
 }  // namespace
 
 namespace {

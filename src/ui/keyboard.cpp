@@ -258,6 +258,8 @@ class keyfilter : public QObject {
   const QEvent* replayed = nullptr;
 };
 
+// Outside keyboardstate: the filter is a child of the application object,
+// installed once for its life (startkeyboard); its own members hold its state.
 keyfilter* filter = nullptr;
 
 }  // namespace
