@@ -252,7 +252,7 @@ std::string InputDialog::inputeditKeyPress(char& key) {
 
 void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
   if (settingsstate.braillekeys) {
-    inputdialogstate.chordtext = translatechord(chordstate.chorddots, brailletable.currentprefix);
+    inputdialogstate.chordtext = typechord(chordstate.chorddots);
     forgetchord();
     if (!inputdialogstate.chordtext.empty()) {
       const int at = caretof(inputedit);
@@ -358,7 +358,7 @@ void InputDialog::FormClose() {
 
 void InputDialog::typedots(const std::string& pattern) {
   stopspeech();
-  const std::string typed = translatechord(pattern, brailletable.currentprefix);
+  const std::string typed = typechord(pattern);
   if (typed.empty()) return;
   const int at = caretof(inputedit);
   const QString text = toqstring(typed);

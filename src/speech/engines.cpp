@@ -23,6 +23,16 @@ void sapi4startup() {
 
 bool voiceenumeratorexists() { return speechstate.modeenumerator != nullptr; }
 
+void resetvoiceengine() {
+  if (speechstate.ttsengine) speechstate.ttsengine->audioreset();
+}
+
+void retunevoiceengine(const std::string& tag) {
+  if (!speechstate.ttsengine) return;
+  speechstate.ttsengine->audioreset();
+  speechstate.ttsengine->inject(tag);
+}
+
 void connectsystemvoice() {
   if (!speechstate.voice5 && speechstate.makesystemvoice) speechstate.voice5 = speechstate.makesystemvoice();
   if (!speechstate.voice5) return;

@@ -113,6 +113,8 @@ std::string escapexml(const std::string& text) {
 
 }  // namespace
 
+void setkeynames(const std::array<echokeytype, 256>& table) { speechstate.keynames = table; }
+
 std::string keyname(unsigned char ch) {
   for (const echokeytype& slot : speechstate.keynames)
     if (slot.code == ch) return slot.name;
