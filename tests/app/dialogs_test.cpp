@@ -475,7 +475,7 @@ TEST_F(DialogsTest, EveryControlHasANameAndTheKeyboardReachesIt) {
         cycle.push_back(focused());
       }
       key(dialog, Qt::Key_Tab);
-      if (c.accelerator) key(dialog, c.accelerator, Qt::AltModifier);
+      if (c.accelerator) keys::altclick(dialog->windowHandle(), c.accelerator);
       afteraccelerator = focused();
       stillopen = dialog->isVisible();
       key(dialog, Qt::Key_Escape);

@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, ScreenReaderChoiceByKeyboardIsMarkedSavedAndReadAtStart) 
   EXPECT_EQ(reviewwindow->virtualscrmemo->accessibleName(), q("Screen review"));
 
   // Alt+S opens Settings, R its Screen reader submenu, O the second choice.
-  keys::click(mainwindow->windowHandle(), Qt::Key_S, Qt::AltModifier);
+  keys::altclick(mainwindow->windowHandle(), Qt::Key_S);
   ASSERT_TRUE(testsupport::waitfor("the Settings menu open", [] { return mainwindow->settingsmenu->isVisible(); }));
   keys::click(mainwindow->settingsmenu->windowHandle(), Qt::Key_R);
   ASSERT_TRUE(testsupport::waitfor("the Screen reader submenu open",

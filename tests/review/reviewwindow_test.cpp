@@ -405,7 +405,7 @@ TEST_F(ReviewWindowTest, EscTheCloseButtonItsAcceleratorAndTheCloseBoxEachCloseW
   const Case cases[] = {
       {"Esc", [] { tap(Qt::Key_Escape); }},
       {"close button", [] { QTest::mouseClick(reviewwindow->closebitbtn, Qt::LeftButton); }},
-      {"Alt+V", [] { tap(Qt::Key_V, Qt::AltModifier); }},
+      {"Alt+V", [] { keys::altclick(window(), Qt::Key_V); }},
       {"close box", [] { window()->close(); }},
   };
   for (const Case& c : cases) {

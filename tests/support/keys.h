@@ -62,6 +62,16 @@ inline void click(QWindow* w, Qt::Key key, Qt::KeyboardModifiers mods = {}, QStr
   release(w, key, mods, text);
 }
 
+// A key typed with Alt as a hand types it: Alt's own key down first and up
+// last, around the key with Alt held. A window's accelerators answer that
+// sequence; a key that only carries Alt in its state is now and then not
+// taken as one.
+inline void altclick(QWindow* w, Qt::Key key) {
+  press(w, Qt::Key_Alt, Qt::AltModifier);
+  click(w, key, Qt::AltModifier);
+  release(w, Qt::Key_Alt);
+}
+
 // One repeat of a held key as X11 sends it: its release and press at once,
 // marked as a repeat (or, as X11 now and then sends the last one, unmarked).
 inline void repeat(QWindow* w, Qt::Key key, bool marked = true) {
