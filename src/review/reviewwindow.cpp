@@ -183,7 +183,7 @@ void characteranswer(int key, bool ctrl) {
 void answeropeningrelease() {
   const int key = reviewstate.openingkey;
   if (key == 0 || !reviewwindow || !reviewwindow->isVisible()) return;
-  if (keyheld(key == Qt::Key_Up ? vk::up : vk::down)) return;
+  if (keyheld(virtualkey(key))) return;
   reviewstate.openingkey = 0;
   reviewwindow->virtualscrmemoKeyUp(key, {});
 }
