@@ -145,7 +145,11 @@ void benchgame(benchtable& table) {
   if (voicedialog == nullptr) createvoicedialog();
   fillvoicelist();
   selectvoice();
-  if (speechstate.ttsattributes) speechstate.ttsattributes->speedset(speechstate.speedmaximum);
+  // The fastest speed the voice takes, so that the row measures the game's
+  // own pace more than the length of its lines.
+  if (speechstate.ttsattributes)
+    if (auto speed = proberange(*speechstate.ttsattributes, voiceattribute::speed))
+      speechstate.ttsattributes->speedset(speed->maximum);
   std::string failure;
   auto heard = playgame(true, failure);
   row(table, what + " (the game's tones and clicks between)", heard, failure);

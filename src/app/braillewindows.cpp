@@ -16,12 +16,17 @@
 #include "console/screen.h"
 #include "ui/qtstrings.h"
 #include "ui/ui.h"
+#include "modulestate/modulestate.h"
 #include "review/reviewwindow.h"
 #include "speech/speechfront.h"
 
 braillewindowsstatetype braillewindowsstate;
 
 void braillewindowsstatetype::reset() { *this = braillewindowsstatetype(); }
+
+namespace {
+const bool registered = registerreset([] { braillewindowsstate.reset(); });
+}  // namespace
 
 namespace {
 

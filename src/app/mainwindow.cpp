@@ -37,6 +37,8 @@
 #include "speech/speechfront.h"
 
 appstatetype appstate;
+// The window pointers live beside, not in, the state structs: the entry owns
+// the windows (createwindows, destroywindows), and a reset cannot destroy one.
 MainWindow* mainwindow = nullptr;
 
 namespace {

@@ -57,7 +57,7 @@ class MainWindow : public QMainWindow {
   QMenu* helpmenu;
   QAction* aboutsubmenu;
   // SOUND's timer, which the sound module owns; shown here as the window's.
-  QTimer* Timer;
+  const QTimer* Timer;
 
   // The start-up steps about the window's own widgets, which the entry runs
   // in its start-up sequence: the title and the captions; the engine kind's

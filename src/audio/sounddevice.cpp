@@ -111,6 +111,7 @@ bool usersets(const std::string& key) {
 // and the user's, so ours sets only what their files leave unset; a user who
 // names a configuration of their own in ALSOFT_CONF keeps it whole.
 void configureonce() {
+  // Once for the process: OpenAL reads its configuration when it is loaded.
   static bool done = false;
   if (done) return;
   done = true;

@@ -670,6 +670,7 @@ void start(ALCdevice*& mixer, ALCcontext*& mixercontext) {
     playback.pause(playback.out);
     playback.asleep = true;
   }
+  // Once for the process: the exit handler stops whichever output runs then.
   static bool registered = false;
   if (!registered) std::atexit(stopatexit);
   registered = true;

@@ -21,6 +21,11 @@ bool isfile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isfolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string folderof(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -74,15 +79,19 @@ pathslayout decidepaths(const pathsinput& in) {
   pathslayout out;
   const std::string bin = folderof(in.executablepath);
   const std::string besideini = settingsfilefor(in.executablepath);
+  // An installation is known by its data folder beside the bin folder, not by
+  // a file in it: a copy that lost sounds.dat must still know where it runs,
+  // so that the message names the file it lacks where it was looked for and
+  // the settings stay where they were.
+  const std::string relative = folderof(bin) + "/share/zelkra";
   const bool portable =
-      isfile(bin + "/sounds.dat") && (isfile(besideini) || ::access(bin.c_str(), W_OK) == 0);
+      !isfolder(relative) && (isfile(besideini) || ::access(bin.c_str(), W_OK) == 0);
   if (portable) {
     out.settingsfile = besideini;
     return out;
   }
   out.installed = true;
-  const std::string relative = folderof(bin) + "/share/zelkra";
-  out.datafolder = isfile(relative + "/sounds.dat") ? relative : in.installeddatafolder;
+  out.datafolder = isfolder(relative) ? relative : in.installeddatafolder;
   out.configfolder = xdgfolder(in.xdgconfighome, in.home, ".config") + "/zelkra";
   out.settingsfile = out.configfolder + "/zelkra.ini";
   out.userdatafolder = xdgfolder(in.xdgdatahome, in.home, ".local/share") + "/zelkra";

@@ -1,11 +1,15 @@
-// Where the application's files live, decided once at start-up.
+// Where the application's files live, decided once at start-up from the
+// folders around the executable, never from the data files themselves (a
+// missing data file is reported, it does not move the others).
 //
-// Portable layout (as in the build folder): sounds.dat lies beside the
-// executable, and so does its settings file or at least the folder may be
-// written. Then the settings file is the executable's path with ".ini" and
-// the data files and ram.dat are opened by bare name in the current folder.
+// Portable layout (as in the build folder): no <prefix>/share/zelkra folder
+// beside the executable's folder, and a settings file beside the executable
+// or at least a folder that may be written. Then the settings file is the
+// executable's path with ".ini" and the data files and ram.dat are opened by
+// bare name in the current folder; a copy without sounds.dat says so with
+// the bare name and ends.
 //
-// Installed layout (everything else, such as /usr/bin/zelkra): the data
+// Installed layout (everything else, such as /usr/games/zelkra): the data
 // files come from the installed data folder, <prefix>/share/zelkra found
 // beside the executable's bin folder (so a moved prefix still works) or else
 // the folder compiled in; the settings file is
@@ -42,7 +46,7 @@ struct pathslayout {
   std::string userdatafolder;  // empty in the portable layout
   std::string configfolder;    // the folder of the settings file, installed layout only
 };
-// Looks at the files beside the executable and decides; changes nothing.
+// Looks at the folders around the executable and decides; changes nothing.
 pathslayout decidepaths(const pathsinput& input);
 
 // Applies a decision to the settings file and the data paths and, for the

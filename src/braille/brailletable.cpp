@@ -179,7 +179,18 @@ std::string typechord(const std::string& dots) { return translatechord(dots, bra
 void endprefix() { brailletable.currentprefix.clear(); }
 
 void loadkeynames() {
-  readfile(brailletable.keynamefile, [](std::string_view bytes) { parsekeynames(bytes, speechstate.keynames); });
+  readfile(brailletable.keynamefile, [](std::string_view bytes) {
+    // Read into a copy that speech then takes: a bad line leaves the slots
+    // before it filled and the rest as they were, as reading in place did.
+    std::array<echokeytype, 256> table = speechstate.keynames;
+    try {
+      parsekeynames(bytes, table);
+    } catch (...) {
+      setkeynames(table);
+      throw;
+    }
+    setkeynames(table);
+  });
 }
 
 std::string translatechord(const std::string& dots, std::string& prefix) {

@@ -24,8 +24,16 @@
 #include <thread>
 
 #include "formats/cp1250.h"
+#include "modulestate/modulestate.h"
 
 std::function<void(const braillekey&)> braillekeyhandler;
+
+namespace {
+// The hook is set by the code that follows the windows; a fresh start has no
+// windows to hand the keys to. The connection's worker is the thread's own
+// object (worker::instance) and follows the wishes given to it.
+const bool registered = registerreset([] { braillekeyhandler = nullptr; });
+}  // namespace
 
 int brailleviewstart(int start, int length, int cells, int cursor, bool cursormoved) {
   if (cells <= 0) return 0;

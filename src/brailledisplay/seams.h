@@ -8,4 +8,5 @@ struct braillekey;  // brailledisplay/brailledisplay.h
 
 // The braille display's keys, set by the code that follows the windows on
 // the display (app).
+// Set by: app
 extern std::function<void(const braillekey&)> braillekeyhandler;

@@ -15,8 +15,10 @@ struct inputstate {
   std::function<bool(std::string& line)> showinputdialog;
   void reset() { *this = {}; }
 };
+// Set by: app
 extern inputstate consoleinput;
 
 // The main window (app): called after every change of the screen, so that
 // the window shows the lines and the caret follows the cursor.
+// Set by: app
 extern std::function<void()> screenchanged;

@@ -11,6 +11,8 @@
 #include "dialogs/captions.h"
 #include "base/texts.h"
 
+// Outside the state struct: the entry creates and destroys the window, which
+// no reset can do.
 AboutBox* aboutbox = nullptr;
 
 void createaboutbox() {

@@ -15,6 +15,8 @@
 #include "formats/cp1250.h"
 #include "ui/ui.h"
 
+// Outside the state struct: the entry creates and destroys the window, which
+// no reset can do.
 EnvironmentDialog* environmentdialog = nullptr;
 
 void createenvironmentdialog() {

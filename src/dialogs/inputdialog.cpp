@@ -22,6 +22,8 @@
 #include "sound/sound.h"
 #include "speech/speechfront.h"
 
+// Outside the state struct: the entry creates and destroys the window, which
+// no reset can do.
 InputDialog* inputdialog = nullptr;
 inputdialogstatetype inputdialogstate;
 
@@ -90,15 +92,7 @@ int caretof(const QLineEdit* edit) {
 }
 
 // A caption as it is heard: without the mark of its access key.
-std::string spokencaption(const QPushButton* button) {
-  QString caption = button->text();
-  QString out;
-  for (int i = 0; i < caption.size(); ++i) {
-    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
-    out += caption[i];
-  }
-  return fromqstring(out);
-}
+std::string spokencaption(const QPushButton* button) { return fromqstring(withoutaccelerator(button->text())); }
 
 // The moves of focus that are a control being entered: not the window
 // coming back to the front, nor a menu closing.
@@ -264,7 +258,7 @@ std::string InputDialog::inputeditKeyPress(char& key) {
 
 void InputDialog::inputeditKeyUp(int key, Qt::KeyboardModifiers shift) {
   if (settingsstate.braillekeys) {
-    inputdialogstate.chordtext = translatechord(chordstate.chorddots, brailletable.currentprefix);
+    inputdialogstate.chordtext = typechord(chordstate.chorddots);
     forgetchord();
     if (!inputdialogstate.chordtext.empty()) {
       const int at = caretof(inputedit);
@@ -375,7 +369,7 @@ void InputDialog::FormClose() {
 
 void InputDialog::typedots(const std::string& pattern) {
   stopspeech();
-  const std::string typed = translatechord(pattern, brailletable.currentprefix);
+  const std::string typed = typechord(pattern);
   if (typed.empty()) return;
   const int at = caretof(inputedit);
   const QString text = toqstring(typed);

@@ -17,6 +17,8 @@
 #include "speech/engines.h"
 #include "dialogs/voicedialog.h"
 
+// Outside the state struct: the entry creates and destroys the window, which
+// no reset can do.
 SoundsDialog* soundsdialog = nullptr;
 
 void createsoundsdialog() {

@@ -16,6 +16,8 @@
 #include "speech/engines.h"
 #include "speech/speechfront.h"
 
+// Outside the state struct: the entry creates and destroys the window, which
+// no reset can do.
 VoiceDialog* voicedialog = nullptr;
 voicedialogstatetype voicedialogstate;
 
@@ -169,7 +171,7 @@ void VoiceDialog::done(int result) {
 
 void VoiceDialog::voicelistEnter() {
   if (!voicedialogstate.voicedlgactivated) return;
-  if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
+  if (isActiveWindow()) resetvoiceengine();
   speakwait(caption(voicestatic) + " " + selectedvoicetext(), speechkind::focus);
 }
 
@@ -180,12 +182,12 @@ QLabel* labelof(VoiceDialog& f, QSlider* tb) {
 }  // namespace
 
 void VoiceDialog::trackbarEnter(QSlider* tb) {
-  if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
+  if (isActiveWindow()) resetvoiceengine();
   speakwait(caption(labelof(*this, tb)) + " " + std::to_string(tb->value()), speechkind::focus);
 }
 
 void VoiceDialog::buttonEnter(QPushButton* button) {
-  if (isActiveWindow() && speechstate.ttsengine) speechstate.ttsengine->audioreset();
+  if (isActiveWindow()) resetvoiceengine();
   speakwait(caption(button), speechkind::focus);
 }
 
@@ -197,10 +199,7 @@ std::string trackbartag(const VoiceDialog& form, const QSlider* tb, int position
 
 void VoiceDialog::trackbarChange(QSlider* tb) {
   int position = tb->value();
-  if (speechstate.ttsengine) {
-    speechstate.ttsengine->audioreset();
-    speechstate.ttsengine->inject(trackbartag(*this, tb, position));
-  }
+  retunevoiceengine(trackbartag(*this, tb, position));
   if (isActiveWindow()) speakwait(std::to_string(position), speechkind::slidervalue);
 }
 
@@ -242,7 +241,7 @@ void recordmode() {
   int row = list->currentRow();
   if (row < 0) return;
   bool active = voicedialog->isActiveWindow();
-  if (active && speechstate.ttsengine) speechstate.ttsengine->audioreset();
+  if (active) resetvoiceengine();
   recordvoice(row);
   if (active) speakwait(fromqstring(list->item(row)->text()), speechkind::listitem);
 }

@@ -21,13 +21,18 @@
 #include "speech/speechfront.h"
 
 reviewstatetype reviewstate;
+// Outside the state struct: the entry creates and destroys the window, which
+// no reset can do.
 ReviewWindow* reviewwindow = nullptr;
 std::function<void()> reviewchanged;
 
 void reviewstatetype::reset() { *this = reviewstatetype{}; }
 
 namespace {
-const bool registered = registerreset([] { reviewstate.reset(); });
+const bool registered = registerreset([] {
+  reviewstate.reset();
+  reviewchanged = nullptr;
+});
 }  // namespace
 
 namespace {
@@ -182,7 +187,7 @@ void characteranswer(int key, bool ctrl) {
 void answeropeningrelease() {
   const int key = reviewstate.openingkey;
   if (key == 0 || !reviewwindow || !reviewwindow->isVisible()) return;
-  if (keyheld(key == Qt::Key_Up ? vk::up : vk::down)) return;
+  if (keyheld(virtualkey(key))) return;
   reviewstate.openingkey = 0;
   reviewwindow->virtualscrmemoKeyUp(key, {});
 }

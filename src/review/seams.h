@@ -6,4 +6,5 @@
 
 // Called when the window has been filled for opening, after each move of the
 // review caret, and when the window has closed.
+// Set by: app
 extern std::function<void()> reviewchanged;

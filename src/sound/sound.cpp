@@ -53,7 +53,10 @@ void soundstatetype::reset() {
   if (timer) timer->stop();
 }
 
-QTimer* soundtimer() {
+namespace {
+
+// The timer itself, which only SOUND starts and stops.
+QTimer* timer() {
   if (!soundstate.soundtimer) {
     soundstate.soundtimer = new QTimer();
     soundstate.soundtimer->setObjectName("Timer");
@@ -62,6 +65,10 @@ QTimer* soundtimer() {
   }
   return soundstate.soundtimer;
 }
+
+}  // namespace
+
+const QTimer* soundtimer() { return timer(); }
 
 void endsoundwait() {
   if (soundstate.soundwaiting) TimerTimer();
@@ -124,10 +131,10 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
   const auto left_us = std::chrono::duration_cast<std::chrono::microseconds>(end - now).count();
   const int interval_ms = static_cast<int>(std::max<long long>(0, (left_us + 500) / 1000));
 
-  QTimer* timer = soundtimer();
-  timer->setTimerType(Qt::PreciseTimer);
-  timer->setInterval(interval_ms);
-  timer->start();
+  QTimer* soundwait = timer();
+  soundwait->setTimerType(Qt::PreciseTimer);
+  soundwait->setInterval(interval_ms);
+  soundwait->start();
   // A key (or another SOUND's timer) that ends the wait early silences the
   // chord at once; the timer lets it end where it was planned.
   auto finish = [&] {

@@ -30,8 +30,9 @@ struct soundstatetype {
 };
 extern soundstatetype soundstate;
 
-// SOUND's timer: the one that ends its wait, made here on first use.
-QTimer* soundtimer();
+// SOUND's timer: the one that ends its wait, made here on first use. Others
+// may watch it (its timeout, whether it runs); only SOUND drives it.
+const QTimer* soundtimer();
 // A key pressed in the main window: a SOUND that is waiting for its
 // duration stops waiting now.
 void endsoundwait();

@@ -23,6 +23,16 @@ void sapi4startup() {
 
 bool voiceenumeratorexists() { return speechstate.modeenumerator != nullptr; }
 
+void resetvoiceengine() {
+  if (speechstate.ttsengine) speechstate.ttsengine->audioreset();
+}
+
+void retunevoiceengine(const std::string& tag) {
+  if (!speechstate.ttsengine) return;
+  speechstate.ttsengine->audioreset();
+  speechstate.ttsengine->inject(tag);
+}
+
 void connectsystemvoice() {
   if (!speechstate.voice5 && speechstate.makesystemvoice) speechstate.voice5 = speechstate.makesystemvoice();
   if (!speechstate.voice5) return;
@@ -132,21 +142,12 @@ std::optional<voiceranges> createvoiceengine() {
   if (speechstate.ttsattributes == nullptr) throw std::runtime_error("The voice has no attributes.");
   voiceranges ranges;
   if (auto r = proberange(*speechstate.ttsattributes, voiceattribute::speed)) {
-    speechstate.speedcurrent = r->current;
-    speechstate.speedminimum = r->minimum;
-    speechstate.speedmaximum = r->maximum;
     ranges.speed = trackbarfor(voiceattribute::speed, *r);
   }
   if (auto r = proberange(*speechstate.ttsattributes, voiceattribute::pitch)) {
-    speechstate.pitchcurrent = std::uint16_t(r->current);
-    speechstate.pitchminimum = std::uint16_t(r->minimum);
-    speechstate.pitchmaximum = std::uint16_t(r->maximum);
     ranges.pitch = trackbarfor(voiceattribute::pitch, *r);
   }
   if (auto r = proberange(*speechstate.ttsattributes, voiceattribute::volume)) {
-    speechstate.volumecurrent = r->current;
-    speechstate.volumeminimum = r->minimum;
-    speechstate.volumemaximum = r->maximum;
     ranges.volume = trackbarfor(voiceattribute::volume, *r);
   }
   speechstate.ttsengine->registersink(&notifysink);

@@ -67,3 +67,11 @@ void switchenginekind(bool on);
 // The system voice is connected when the voice dialog is created.
 void connectsystemvoice();
 
+// Drops what the voice engine has queued and stops its audio, so that what
+// the voice dialog says next is heard at once; nothing without an engine.
+void resetvoiceengine();
+// A moved track bar: what the voice engine has queued is dropped and the
+// control tag (\Spd=, \Pit=, \Vol=) given to it, so that it speaks on with
+// the new value; nothing without an engine.
+void retunevoiceengine(const std::string& tag);
+

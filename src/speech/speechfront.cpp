@@ -33,6 +33,8 @@ namespace {
 // "system" or "reader") and the text in UTF-8. The end-to-end test beside a
 // real screen reader compares it with the reader's own log.
 void tracespeech(speechroute route, const std::string& text) {
+  // Not in speechstate: the file named by the environment is opened once for
+  // the process and stays open across fresh starts, as the trace is one run's.
   static std::FILE* file = [] {
     const char* path = std::getenv("ZELKRA_SPEECH_TRACE");
     std::FILE* f = path && *path ? std::fopen(path, "a") : nullptr;
@@ -110,6 +112,8 @@ std::string escapexml(const std::string& text) {
 }
 
 }  // namespace
+
+void setkeynames(const std::array<echokeytype, 256>& table) { speechstate.keynames = table; }
 
 std::string keyname(unsigned char ch) {
   for (const echokeytype& slot : speechstate.keynames)

@@ -54,6 +54,9 @@ bool iscapital(unsigned char ch);
 // The spoken name of a key: the name in the first keynames slot whose code
 // is ch; a character without a slot is spoken as itself.
 std::string keyname(unsigned char ch);
+// The key-name table read from the interface language's key-name file
+// (braille reads the file); slots the file does not fill stay as given.
+void setkeynames(const std::array<echokeytype, 256>& table);
 
 // The voice engine's notifications: audio output started and ended.
 class TTTSNotifySink final : public voicenotifysink {

@@ -38,11 +38,6 @@ struct speechstatetype {
   voiceattributes* ttsattributes = nullptr;         // the engine's
   std::unique_ptr<systemvoice> voice5;
 
-  // Learned at each selection.
-  std::uint32_t speedcurrent = 0, speedminimum = 0, speedmaximum = 0;
-  std::uint16_t pitchcurrent = 0, pitchminimum = 0, pitchmaximum = 0;
-  std::uint32_t volumecurrent = 0, volumeminimum = 0, volumemaximum = 0;
-
   // Releases the engines (the voice engine's notifications first) and puts
   // everything back to how the application starts.
   void reset();

@@ -102,7 +102,7 @@ int virtualkey(int qtkey) {
 namespace {
 
 // The code of a typing key by its place on the keyboard, from its X11
-// keycode (the Linux key number plus 8), as the keys of a US keyboardstate.
+// keycode (the Linux key number plus 8), as the keys of a US keyboard.
 int keyatplace(quint32 keycode) {
   static constexpr const char* digitrow = "1234567890";
   static constexpr const char* toprow = "QWERTYUIOP";
@@ -258,6 +258,8 @@ class keyfilter : public QObject {
   const QEvent* replayed = nullptr;
 };
 
+// Outside keyboardstate: the filter is a child of the application object,
+// installed once for its life (startkeyboard); its own members hold its state.
 keyfilter* filter = nullptr;
 
 }  // namespace

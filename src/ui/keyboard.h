@@ -47,7 +47,7 @@ enum : int {
 int virtualkey(int qtkey);
 // The virtual-key code of the key of an event. On X11 a key whose character
 // has no code of its own (a Czech letter on the digit row, a letter of
-// another alphabet) is known by its place on the keyboardstate.
+// another alphabet) is known by its place on the keyboard.
 int virtualkey(const QKeyEvent& event);
 // The characters the key of an event types, in Windows-1250: "" for keys
 // that type nothing (arrows, function keys, Delete, Shift ...).

@@ -14,6 +14,8 @@
 #include "ui/qtstrings.h"
 #include "modulestate/modulestate.h"
 
+// Outside uistate: the program's main (the test main, the benchmark) sets
+// them once for the whole run, so no fresh start may clear them.
 std::function<void(const std::string&)> messageboxhook;
 std::function<void()> endhook;
 uistate ui;

@@ -229,6 +229,8 @@ class synththread {
 
   synththread() { instance_for_callback = this; }
 
+  // The synthesis thread's own object: espeak-ng's callback has no user
+  // pointer, and the one thread lives as long as the process.
   static inline synththread* instance_for_callback = nullptr;
   std::thread thread;
   std::mutex m;

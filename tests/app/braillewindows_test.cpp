@@ -70,8 +70,6 @@ class BrailleWindowsTest : public ::testing::Test {
     std::filesystem::copy_file(testsupport::bindir() + "/czech.zky", "czech.zky", ec);
     testsupport::writefile("czech.zbt", table);
     appstate.executablepath = testsupport::workdir() + "/zelkra";
-    standins::holds = false;
-    realvoice = speechstate.makesystemvoice;
     speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
   }
   void TearDown() override {
@@ -80,7 +78,6 @@ class BrailleWindowsTest : public ::testing::Test {
     // The recording voice's posted start and end of speech reach it first.
     processmessages();
     speechstate.voice5.reset();
-    speechstate.makesystemvoice = realvoice;
     appstate.startedonce = false;
   }
   // Opens the windows with the system voice (the recording stand-in) and
@@ -106,7 +103,6 @@ class BrailleWindowsTest : public ::testing::Test {
            std::to_string(brailletestdisplay::cursorcell(display->braille()));
   }
 
-  std::function<std::unique_ptr<systemvoice>()> realvoice;
 };
 
 TEST_F(BrailleWindowsTest, TheMainWindowShowsTheCursorsLineAfterPrintAndAfterAScroll) {

@@ -34,6 +34,7 @@
 #include "sound/sound.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
+#include "support/keys.h"
 #include "support/standins.h"
 #include "support/testsupport.h"
 
@@ -60,7 +61,7 @@ void whenshown(QDialog* dialog, std::function<void()> steps) {
 }
 
 void key(QDialog* dialog, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QTest::keyClick(dialog->windowHandle(), k, modifiers);
+  keys::click(dialog->windowHandle(), k, modifiers);
 }
 
 std::string focused() { return name(QApplication::focusWidget()); }
@@ -70,10 +71,7 @@ class DialogsTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
     appstate.executablepath = testsupport::workdir() + "/zelkra";
-    standins::voicenames = {"Anna", "Jakub", "Petr"};
-    standins::holds = false;
-    speechstate.makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
-    speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
+    standins::useforengines();
   }
   void TearDown() override {
     destroywindows();
@@ -106,7 +104,7 @@ class DialogsTest : public ::testing::Test {
   void command(Qt::Key shortcut) {
     QApplication::setActiveWindow(mainwindow);
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainwindow));
-    QTest::keyClick(mainwindow->windowHandle(), shortcut, Qt::ControlModifier);
+    keys::click(mainwindow->windowHandle(), shortcut, Qt::ControlModifier);
   }
 
   std::string stored(const char* section, const char* keyname) {
@@ -477,7 +475,7 @@ TEST_F(DialogsTest, EveryControlHasANameAndTheKeyboardReachesIt) {
         cycle.push_back(focused());
       }
       key(dialog, Qt::Key_Tab);
-      if (c.accelerator) key(dialog, c.accelerator, Qt::AltModifier);
+      if (c.accelerator) keys::altclick(dialog->windowHandle(), c.accelerator);
       afteraccelerator = focused();
       stillopen = dialog->isVisible();
       key(dialog, Qt::Key_Escape);

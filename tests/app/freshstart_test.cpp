@@ -2,7 +2,9 @@
 // case left changed would otherwise decide the next case's result.
 #include <gtest/gtest.h>
 
+#include "app/braillewindows.h"
 #include "app/mainwindow.h"
+#include "brailledisplay/seams.h"
 #include "base/settings.h"
 #include "braille/brailletable.h"
 #include "braille/chord.h"
@@ -10,9 +12,11 @@
 #include "console/input.h"
 #include "console/memory.h"
 #include "console/screen.h"
+#include "console/seams.h"
 #include "ui/keyboard.h"
 #include "ui/ui.h"
 #include "review/reviewwindow.h"
+#include "review/seams.h"
 #include "sound/sound.h"
 #include "speech/speechfront.h"
 #include "support/standins.h"
@@ -43,6 +47,16 @@ TEST(FreshStart, EveryModuleIsBackToItsStart) {
   appstate.lastkeytext = "a";
   keyboardstate.lastcode = 65;
   ui.quitting = true;
+  braillewindowsstate.readingrow = 3;
+  braillewindowsstate.readscreen = {"line"};
+  screenchanged = [] {};
+  reviewchanged = [] {};
+  braillekeyhandler = [](const braillekey&) {};
+  standins::holds = true;
+  standins::pitchmissing = true;
+  standins::voicenames = {"Jakub"};
+  standins::ontext = [](const std::string&) {};
+  standins::said.push_back("text:a");
 
   testsupport::freshstart();
 
@@ -70,4 +84,14 @@ TEST(FreshStart, EveryModuleIsBackToItsStart) {
   EXPECT_EQ(appstate.lastkeytext, "");
   EXPECT_EQ(keyboardstate.lastcode, 0);
   EXPECT_FALSE(ui.quitting);
+  EXPECT_EQ(braillewindowsstate.readingrow, -1);
+  EXPECT_TRUE(braillewindowsstate.readscreen.empty());
+  EXPECT_FALSE(screenchanged) << "every hook is empty at the start";
+  EXPECT_FALSE(reviewchanged);
+  EXPECT_FALSE(braillekeyhandler);
+  EXPECT_FALSE(standins::holds) << "the stand-ins start afresh too";
+  EXPECT_FALSE(standins::pitchmissing);
+  EXPECT_EQ(standins::voicenames, standins::defaultvoicenames);
+  EXPECT_FALSE(standins::ontext);
+  EXPECT_TRUE(standins::said.empty());
 }

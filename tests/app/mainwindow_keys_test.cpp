@@ -45,15 +45,12 @@ class MainWindowKeysTest : public ::testing::Test {
     std::filesystem::copy_file(testsupport::bindir() + "/czech.zky", "czech.zky", ec);
     writefile("czech.zbt", table);
     appstate.executablepath = testsupport::workdir() + "/zelkra";
-    standins::holds = false;
-    realvoice = speechstate.makesystemvoice;
     speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
   }
   void TearDown() override {
     keys::settle();
     destroywindows();
     speechstate.voice5.reset();
-    speechstate.makesystemvoice = realvoice;
     appstate.startedonce = false;
   }
   void start(const std::string& settings = "") {
@@ -67,7 +64,6 @@ class MainWindowKeysTest : public ::testing::Test {
     EXPECT_EQ(testsupport::messages, std::vector<std::string>{}) << "a clean start";
   }
   QWindow* w = nullptr;
-  std::function<std::unique_ptr<systemvoice>()> realvoice;
 };
 
 }  // namespace

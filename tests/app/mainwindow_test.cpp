@@ -30,6 +30,7 @@
 #include "dialogs/voicedialog.h"
 #include "speech/speechfront.h"
 #include "support/casename.h"
+#include "support/keys.h"
 #include "support/testsupport.h"
 #include "support/waits.h"
 
@@ -144,12 +145,12 @@ TEST_F(MainWindowTest, ScreenReaderChoiceByKeyboardIsMarkedSavedAndReadAtStart) 
   EXPECT_EQ(reviewwindow->virtualscrmemo->accessibleName(), q("Screen review"));
 
   // Alt+S opens Settings, R its Screen reader submenu, O the second choice.
-  QTest::keyClick(mainwindow->windowHandle(), Qt::Key_S, Qt::AltModifier);
+  keys::altclick(mainwindow->windowHandle(), Qt::Key_S);
   ASSERT_TRUE(testsupport::waitfor("the Settings menu open", [] { return mainwindow->settingsmenu->isVisible(); }));
-  QTest::keyClick(mainwindow->settingsmenu, Qt::Key_R);
+  keys::click(mainwindow->settingsmenu->windowHandle(), Qt::Key_R);
   ASSERT_TRUE(testsupport::waitfor("the Screen reader submenu open",
                                    [] { return mainwindow->screenreadermenu->isVisible(); }));
-  QTest::keyClick(mainwindow->screenreadermenu, Qt::Key_O);
+  keys::click(mainwindow->screenreadermenu->windowHandle(), Qt::Key_O);
   ASSERT_TRUE(testsupport::waitfor("the own voice chosen",
                                    [] { return settingsstate.screenreadermode == ownvoiceforall; }));
   EXPECT_TRUE(mainwindow->screenreaderownvoiceitem->isChecked());
@@ -228,7 +229,7 @@ TEST_F(MainWindowTest, StartFromTheKeyboardRunsAndPrintsReady) {
 
   QApplication::setActiveWindow(mainwindow);
   ASSERT_TRUE(QTest::qWaitForWindowActive(mainwindow));
-  QTest::keyClick(mainwindow->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  keys::click(mainwindow->windowHandle(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(appstate.startedonce);
   ASSERT_GT(consolestate.screencursor.getrow(), 1);
   EXPECT_EQ(consolestate.screenlines[consolestate.screencursor.getrow() - 1u], "hotovo" + std::string(74, ' '));

@@ -1,5 +1,6 @@
 // Where the files live: the portable layout beside the executable, or the
-// installed one with the user's XDG folders, decided from real folders.
+// installed one with the user's XDG folders, decided from real folders and
+// never from whether a data file is there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,10 +27,10 @@ pathsinput inputfor(const std::string& root) {
 
 }  // namespace
 
-TEST(Paths, LayoutDecidedFromTheFilesBesideTheExecutable) {
+TEST(Paths, LayoutDecidedFromTheFoldersAroundTheExecutable) {
   struct Case {
     const char* name;
-    std::vector<std::string> files;  // under the root, before deciding
+    std::vector<std::string> files;  // under the root, before deciding; a "/" at the end makes a folder
     std::string xdgconfighome, xdgdatahome;
     bool installed;
     std::string settingsfile, datafolder, userdatafolder;  // "@" is the root
@@ -39,14 +40,23 @@ TEST(Paths, LayoutDecidedFromTheFilesBesideTheExecutable) {
        false, "@/prefix/bin/zelkra.ini", "", ""},
       {"build folder with its settings file", {"prefix/bin/sounds.dat", "prefix/bin/zelkra.ini"}, "", "",
        false, "@/prefix/bin/zelkra.ini", "", ""},
+      // A lost data file is reported by its bare name; it does not send the
+      // settings to the XDG folders.
+      {"a portable copy that lost sounds.dat stays portable", {"prefix/bin/czech.zbt"}, "", "",
+       false, "@/prefix/bin/zelkra.ini", "", ""},
+      {"a portable copy with only its settings file stays portable", {"prefix/bin/zelkra.ini"}, "", "",
+       false, "@/prefix/bin/zelkra.ini", "", ""},
       {"installed: data in share beside bin", {"prefix/share/zelkra/sounds.dat"}, "", "",
        true, "@/home/.config/zelkra/zelkra.ini", "@/prefix/share/zelkra", "@/home/.local/share/zelkra"},
-      {"a settings file alone beside it is not the portable layout", {"prefix/bin/zelkra.ini"}, "", "",
-       true, "@/home/.config/zelkra/zelkra.ini", "/compiled/in/share/zelkra", "@/home/.local/share/zelkra"},
+      {"an installed copy that lost sounds.dat stays installed", {"prefix/share/zelkra/"}, "", "",
+       true, "@/home/.config/zelkra/zelkra.ini", "@/prefix/share/zelkra", "@/home/.local/share/zelkra"},
+      {"a settings file beside an installed executable is not the portable layout",
+       {"prefix/bin/zelkra.ini", "prefix/bin/sounds.dat", "prefix/share/zelkra/sounds.dat"}, "", "",
+       true, "@/home/.config/zelkra/zelkra.ini", "@/prefix/share/zelkra", "@/home/.local/share/zelkra"},
       {"the XDG folders as set", {"prefix/share/zelkra/sounds.dat"}, "@/cfg", "@/data",
        true, "@/cfg/zelkra/zelkra.ini", "@/prefix/share/zelkra", "@/data/zelkra"},
-      {"relative XDG folders count as unset", {}, "cfg", "data",
-       true, "@/home/.config/zelkra/zelkra.ini", "/compiled/in/share/zelkra", "@/home/.local/share/zelkra"},
+      {"relative XDG folders count as unset", {"prefix/share/zelkra/"}, "cfg", "data",
+       true, "@/home/.config/zelkra/zelkra.ini", "@/prefix/share/zelkra", "@/home/.local/share/zelkra"},
   };
   for (const auto& c : cases) {
     testsupport::freshstart();
@@ -54,6 +64,10 @@ TEST(Paths, LayoutDecidedFromTheFilesBesideTheExecutable) {
     fs::remove_all(root);
     fs::create_directories(root + "/prefix/bin");
     for (const auto& f : c.files) {
+      if (f.back() == '/') {
+        fs::create_directories(root + "/" + f);
+        continue;
+      }
       fs::create_directories(fs::path(root + "/" + f).parent_path());
       writefile(root + "/" + f, "x");
     }
@@ -66,6 +80,10 @@ TEST(Paths, LayoutDecidedFromTheFilesBesideTheExecutable) {
     EXPECT_EQ(got.settingsfile, at(c.settingsfile)) << c.name;
     EXPECT_EQ(got.datafolder, at(c.datafolder)) << c.name;
     EXPECT_EQ(got.userdatafolder, at(c.userdatafolder)) << c.name;
+    if (!got.installed) {
+      usepaths(got);
+      EXPECT_EQ(datafile("sounds.dat"), "sounds.dat") << c.name << ": the bare name, in the message too";
+    }
   }
 }
 
@@ -79,12 +97,14 @@ TEST(Paths, ReadOnlyFolderWithoutSettingsIsNotPortable) {
   const pathslayout got = decidepaths(inputfor(root));
   ::chmod((root + "/prefix/bin").c_str(), 0755);
   EXPECT_TRUE(got.installed);
+  EXPECT_EQ(got.datafolder, "/compiled/in/share/zelkra") << "no data folder beside bin";
 }
 
 TEST(Paths, InstalledLayoutMakesTheUsersFoldersAndPointsTheFilesThere) {
   testsupport::freshstart();
   const std::string root = testsupport::workdir() + "/inst";
   fs::create_directories(root + "/prefix/bin");
+  fs::create_directories(root + "/prefix/share/zelkra");
   const pathslayout layout = decidepaths(inputfor(root));
   usepaths(layout);
   EXPECT_TRUE(fs::is_directory(root + "/home/.config/zelkra"));
@@ -93,7 +113,7 @@ TEST(Paths, InstalledLayoutMakesTheUsersFoldersAndPointsTheFilesThere) {
   ASSERT_EQ(::stat((root + "/home/.local").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u) << "a base folder made for the user alone";
   EXPECT_EQ(settingsstate.settingsfile, root + "/home/.config/zelkra/zelkra.ini");
-  EXPECT_EQ(datafile("czech.zbt"), "/compiled/in/share/zelkra/czech.zbt");
+  EXPECT_EQ(datafile("czech.zbt"), root + "/prefix/share/zelkra/czech.zbt");
   EXPECT_EQ(ramdatfile(), root + "/home/.local/share/zelkra/ram.dat");
   // A first start: reading the settings creates the file in the new folder.
   settingsmarks marks;

@@ -80,10 +80,8 @@ class InputDialogTest : public ::testing::Test {
     sounddevice::openloopback(rate_hz);
     loadwavebank();
 
-    standins::holds = false;
     standins::voicenames = {"Jakub"};
-    speechstate.makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
-    speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
+    standins::useforengines();
     sapi4startup();
     destroyvoicedialog();
     createvoicedialog();
@@ -223,11 +221,9 @@ TEST_F(InputDialogTest, UnmarkedRepeatPairIsNoRelease) {
   // press at once; the chord is committed at the true first release only.
   settingsstate.braillekeys = true;
   keys::press(w, Qt::Key_F);
-  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", true);
-  QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", true);
+  keys::repeat(w, Qt::Key_F);
   keys::press(w, Qt::Key_D);
-  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", false);
-  QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", false);
+  keys::repeat(w, Qt::Key_F, false);
   keys::release(w, Qt::Key_D);
   keys::release(w, Qt::Key_F);
   EXPECT_EQ(line(), "b");

@@ -127,7 +127,7 @@ TEST_F(KeyboardTest, HeldKeyRepeatsItsPressNeverItsRelease) {
 
 TEST_F(KeyboardTest, QuickTapIsReleasedAtOnce) {
   keys::press(w, Qt::Key_F);
-  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", false);
+  keys::releaseonly(w, Qt::Key_F);
   EXPECT_FALSE(keyreleasepending());
   EXPECT_EQ(take(), (strings{"down 70 held [f|f]", "up 70 free"}));
 }
@@ -136,12 +136,11 @@ TEST_F(KeyboardTest, ReleaseAndPressOfTheSameKeyAtOnceIsARepeat) {
   // What X11 now and then delivers for the last repeat of a held key: the
   // pair unmarked, then the true release.
   keys::press(w, Qt::Key_F);
-  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", true);
-  QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", true);
+  keys::repeat(w, Qt::Key_F);
   keys::press(w, Qt::Key_D);
-  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", false);
+  keys::releaseonly(w, Qt::Key_F);
   EXPECT_TRUE(keyreleasepending());
-  QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", false);
+  keys::press(w, Qt::Key_F);
   EXPECT_TRUE(keyheld('F'));
   EXPECT_EQ(widget->chord, "12");
   keys::release(w, Qt::Key_D);
@@ -152,9 +151,8 @@ TEST_F(KeyboardTest, ReleaseAndPressOfTheSameKeyAtOnceIsARepeat) {
 
 TEST_F(KeyboardTest, ReleaseHeldBackStillComesBeforeTheNextKey) {
   keys::press(w, Qt::Key_F);
-  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", true);
-  QTest::simulateEvent(w, true, Qt::Key_F, {}, "f", true);
-  QTest::simulateEvent(w, false, Qt::Key_F, {}, "f", false);
+  keys::repeat(w, Qt::Key_F);
+  keys::releaseonly(w, Qt::Key_F);
   EXPECT_TRUE(keyreleasepending());
   keys::press(w, Qt::Key_D);
   EXPECT_EQ(widget->chord, "2") << "F was released before D went down";

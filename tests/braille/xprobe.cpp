@@ -21,9 +21,7 @@ int main(int argc, char** argv) {
   messageboxhook = [](const std::string& text) { std::printf("message %s\n", text.c_str()); };
   settingsstate.sapi5 = true;
   speechstate.voiceready = true;
-  speechstate.voice5 = std::make_unique<standins::voice>();
-  speechstate.voice5->startstream = voice5StartStream;
-  speechstate.voice5->endstream = voice5EndStream;
+  standins::connectvoice();
   settingsstate.braillekeys = true;
   brailletable.brailletablefile = "czech.zbt";
   loadbrailletable();

@@ -57,10 +57,7 @@ class Input : public ::testing::Test {
  protected:
   void SetUp() override {
     settingsstate.sapi5 = true;  // the system voice's stand-in records what PRINT says
-    speechstate.voice5 = std::make_unique<standins::voice>();
-    speechstate.voice5->startstream = voice5StartStream;
-    speechstate.voice5->endstream = voice5EndStream;
-    standins::holds = false;
+    standins::connectvoice();
     standins::take();
     consolestate.decimalseparator = '.';
     consoleinput.reset();

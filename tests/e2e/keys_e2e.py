@@ -33,22 +33,13 @@ def editline(d):
 
 def active(d, name):
     """Waits until the window manager has given the focus to that window."""
-    def probe():
-        out = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=d.env(),
-                             capture_output=True, text=True).stdout
-        return name in out
-    d.wait(probe, 20, f"the active window {name!r}")
-
-
-def chord(d, keys):
-    """A chord as hands type it: all keys down, then all up."""
-    d.xdotool(*[a for k in keys for a in ("keydown", k)], *[a for k in keys for a in ("keyup", k)])
+    d.wait(lambda: name in d.activewindow(), 20, f"the active window {name!r}")
 
 
 def bet_in_braille(d):
     active(d, "Vlož data")
     for c in (NUMSIGN, ONE, ZERO):
-        chord(d, c)
+        d.chord(c)
     d.wait(lambda: editline(d) == "10", 20, "the line 10 typed in chords")
     d.key("Return")
     d.waitfor("Dobrá, hrajeme tedy o 10 dolarů")
@@ -57,10 +48,11 @@ def bet_in_braille(d):
 def ended(d, what):
     """The process ends within a bound; the time it took is reported."""
     t0 = time.monotonic()
+    bound = 2 * desktop.TIMESCALE
     try:
-        rc = d.app.wait(timeout=2)
+        rc = d.app.wait(timeout=bound)
     except subprocess.TimeoutExpired:
-        raise AssertionError(f"{what}: zelkra still running 2 s after the key")
+        raise AssertionError(f"{what}: zelkra still running {bound:.0f} s after the key")
     took = time.monotonic() - t0
     size = os.path.getsize(os.path.join(d.work, "ram.dat"))
     assert rc == 0 and size == 65536, (what, rc, size)
@@ -135,7 +127,7 @@ def altkeys(bindir):
             active(d, "Vlož data")
             if braille:
                 for c in (NUMSIGN, ONE, ZERO):
-                    chord(d, c)
+                    d.chord(c)
             else:
                 d.type("10")
             d.wait(lambda: editline(d) == "10", 20, "the line 10")
@@ -165,9 +157,7 @@ def nosound(bindir):
         print(f"  reported: {labels}")
         assert "No sound output device could be opened" in labels, labels
         # The box, titled with the bare program name, has the focus.
-        d.wait(lambda: subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=d.env(),
-                                      capture_output=True, text=True).stdout.strip() == "zelkra",
-               20, "the message box in front")
+        d.wait(lambda: d.activewindow() == "zelkra", 20, "the message box in front")
         d.key("Return")
         d.memo = d.wait(lambda: d._findmemo(), 30, "the main window's screen over AT-SPI")
         active(d, "zelkra -")

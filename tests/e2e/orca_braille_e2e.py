@@ -39,11 +39,7 @@ def main(bindir):
                 f.write(desktop.CZECHVOICE + "[braille]\ndisplay=0\n")
             other = subprocess.Popen(["./zelkra"], cwd=folder, env=d.env())
 
-            def window(pid):
-                return waituntil(lambda: subprocess.run(
-                    ["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=d.env(),
-                    capture_output=True, text=True).stdout.split(), 30, f"the window of process {pid}")[-1]
-            otherwindow = window(other.pid)
+            otherwindow = d.windowof(other.pid)
 
             def orcashows():
                 # Orca's line for the other program names its screen.
@@ -53,18 +49,7 @@ def main(bindir):
             orcashows()
 
             d.start()
-            ours = window(d.app.pid)
-
-            def chord(modifier, keyval, key):
-                # Qt hands each key to Orca first: the modifier is held until
-                # Orca has seen it, as hands do.
-                def seen():
-                    return sum(f"keyval_name=({keyval})" in line for line in orca_e2e.readlines(orcalog))
-                before = seen()
-                d.xdotool("keydown", modifier)
-                waituntil(lambda: seen() > before, 30, f"Orca seeing {modifier} held")
-                d.key(key)
-                d.xdotool("keyup", modifier)
+            ours = d.windowof(d.app.pid)
 
             def gameline(containing):
                 """Waits until the display shows part of the screen line that
@@ -76,7 +61,7 @@ def main(bindir):
                 return waituntil(found, 60, f"the display to show the game's line with {containing!r}",
                                  lambda: f"display {display.visual()!r}, screen {d.screen()!r}") - 1
 
-            chord("ctrl", "Control_L", "s")
+            orca_e2e.orcachord(d, orcalog, "ctrl", "Control_L", "s")
             d.bet()
             row = gameline("Chceš ještě kartu?")
             # The display's line-up key reads the screen line above; Orca

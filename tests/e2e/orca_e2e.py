@@ -189,6 +189,17 @@ def slowkeys(work, until=float("inf")):
     return slow
 
 
+def orcachord(d, orcalog, modifier, keyval, key):
+    """modifier+key beside Orca: Qt hands each key to Orca first and delivers
+    it on Orca's answer, so a modifier pressed with its key could reach the
+    window after it. It is held first, as hands do, until Orca has seen it
+    (keyval is its name in Orca's debug log)."""
+    def seen():
+        return sum(f"keyval_name=({keyval})" in line for line in readlines(orcalog))
+    before = seen()
+    d.heldchord(modifier, key, lambda: seen() > before, f"Orca seeing {modifier} held")
+
+
 def same(a, b):
     def norm(s):
         return re.sub(r"[\s.,:;!?]+", " ", s).strip().casefold()
@@ -209,20 +220,7 @@ def main(bindir):
             d.start()
             started = time.time()
 
-            def chord(modifier, keyval, key):
-                # With Orca running, Qt hands each key to Orca first and
-                # delivers it on Orca's answer: a modifier pressed with its key
-                # could reach the window after it. Held first, as hands do,
-                # until Orca has seen it.
-                def seen():
-                    return sum(f"keyval_name=({keyval})" in line for line in readlines(orcalog))
-                before = seen()
-                d.xdotool("keydown", modifier)
-                waituntil(lambda: seen() > before, 30, f"Orca seeing {modifier} held")
-                d.key(key)
-                d.xdotool("keyup", modifier)
-
-            chord("ctrl", "Control_L", "s")
+            orcachord(d, orcalog, "ctrl", "Control_L", "s")
             d.bet()
             d.waitfor("Chceš ještě kartu?", seconds=120)
             d.key("n")
@@ -258,7 +256,7 @@ def main(bindir):
                 return sum("Changing locusOfFocus" in line and "to [menu item |" in line for line in readlines(orcalog))
             before = menuitems()
             for attempt in range(3):
-                chord("alt", "Alt_L", "p")
+                orcachord(d, orcalog, "alt", "Alt_L", "p")
                 try:
                     waituntil(lambda: menuitems() > before, 10, "the Program menu open")
                     break

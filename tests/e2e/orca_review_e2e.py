@@ -11,7 +11,7 @@ import time
 
 import desktop
 from desktop import Desktop
-from orca_e2e import appspeech, orcaspeech, startorca, startspeechservice, waitfororca
+from orca_e2e import appspeech, orcachord, orcaspeech, startorca, startspeechservice, waitfororca
 
 # How long a move may take to be heard, and how long after the first word
 # a second speaker still counts as saying the move twice.
@@ -93,10 +93,7 @@ def main(bindir):
             waitfororca(orcalog)
             d.start()
             speech = Speech(trace, orcalog)
-            d.xdotool("keydown", "ctrl")
-            time.sleep(0.2)
-            d.key("s")
-            d.xdotool("keyup", "ctrl")
+            orcachord(d, orcalog, "ctrl", "Control_L", "s")
             d.bet()
             d.waitfor("Chceš ještě kartu?", seconds=120)
             d.key("n")
@@ -116,10 +113,7 @@ def main(bindir):
             d.focus("zelkra")
             # The input line: typed, walked over and taken back.
             time.sleep(2 * desktop.TIMESCALE)
-            d.xdotool("keydown", "ctrl")
-            time.sleep(0.2)
-            d.key("s")
-            d.xdotool("keyup", "ctrl")
+            orcachord(d, orcalog, "ctrl", "Control_L", "s")
             d.waitfor("O kolik dolarů budeme hrát?", count=2)
             d.focus("Vlož data")
             time.sleep(2 * desktop.TIMESCALE)

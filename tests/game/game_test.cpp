@@ -96,10 +96,7 @@ class Game : public ::testing::Test {
   void SetUp() override {
     settingsstate.zelkrasounds = false;
     settingsstate.sapi5 = true;
-    speechstate.voice5 = std::make_unique<standins::voice>();
-    speechstate.voice5->startstream = voice5StartStream;
-    speechstate.voice5->endstream = voice5EndStream;
-    standins::holds = false;
+    standins::connectvoice();
     standins::take();
     consolestate.decimalseparator = '.';
     clearscreen();

@@ -24,6 +24,7 @@
 #include "support/soundprobe.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
+#include "support/keys.h"
 #include "support/standins.h"
 #include "dialogs/voicedialog.h"
 #include "support/testsupport.h"
@@ -87,9 +88,9 @@ struct listeningvoices : standins::enumerator {
 };
 
 QWindow* window() { return reviewwindow->windowHandle(); }
-void press(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyPress(window(), k, m); }
-void release(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyRelease(window(), k, m); }
-void tap(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(window(), k, m); }
+void press(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { keys::press(window(), k, m); }
+void release(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { keys::release(window(), k, m); }
+void tap(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { keys::click(window(), k, m); }
 
 std::string say(const std::string& text) { return "text:" + text; }
 std::string padded(const std::string& line) { return line + std::string(screencolumns - line.size(), ' '); }
@@ -139,7 +140,6 @@ class ReviewWindowTest : public ::testing::Test {
     std::filesystem::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
     sounddevice::openloopback(rate_hz);
     loadwavebank();
-    standins::holds = false;
     speechstate.makevoiceenumerator = [] { return std::make_unique<listeningvoices>(); };
     sapi4startup();
     speechstate.selectedmode = voicemode{"id-Jakub", "Jakub"};
@@ -317,12 +317,7 @@ TEST_F(ReviewWindowTest, HeldArrowMovesOnEveryRepeatAndReadsOnlyWhereItIsLetGo) 
   review([&] {
     release(Qt::Key_Up);
     heard();
-    QTest::simulateEvent(window(), true, Qt::Key_Down, Qt::NoModifier, QString(), false);
-    for (int repeat = 0; repeat < 3; ++repeat) {
-      QTest::simulateEvent(window(), false, Qt::Key_Down, Qt::NoModifier, QString(), true);
-      QTest::simulateEvent(window(), true, Qt::Key_Down, Qt::NoModifier, QString(), true);
-    }
-    QTest::simulateEvent(window(), false, Qt::Key_Down, Qt::NoModifier, QString(), false);
+    keys::hold(window(), Qt::Key_Down, 3);
     EXPECT_EQ(heard(), strings{say(padded("radek 5"))});
   });
 }
@@ -410,7 +405,7 @@ TEST_F(ReviewWindowTest, EscTheCloseButtonItsAcceleratorAndTheCloseBoxEachCloseW
   const Case cases[] = {
       {"Esc", [] { tap(Qt::Key_Escape); }},
       {"close button", [] { QTest::mouseClick(reviewwindow->closebitbtn, Qt::LeftButton); }},
-      {"Alt+V", [] { tap(Qt::Key_V, Qt::AltModifier); }},
+      {"Alt+V", [] { keys::altclick(window(), Qt::Key_V); }},
       {"close box", [] { window()->close(); }},
   };
   for (const Case& c : cases) {

@@ -15,12 +15,7 @@
 class SpeechFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    standins::holds = false;
-    standins::ontext = nullptr;
-    standins::pitchmissing = false;
-    standins::voicenames = {"Anna", "Jakub", "Petr"};
-    speechstate.makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
-    speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
+    standins::useforengines();
     sapi4startup();
     speechstate.keynames[0] = {'A', "velké a"};
     speechstate.keynames[1] = {'a', "a"};

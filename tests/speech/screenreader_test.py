@@ -13,9 +13,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import threading
 
-from desktop import startxvfb, waituntil
+from desktop import Lines, startxvfb, waituntil
 
 # A stand-in: names its process (as Orca names its own "orca"), registers
 # one listener with the registry and runs its loop.
@@ -37,27 +36,6 @@ def setreaderenabled(env, on):
                    env=env, check=True, stdout=subprocess.DEVNULL)
 
 
-class Lines:
-    """What a process prints, line by line, read as it comes."""
-
-    def __init__(self, proc):
-        self.lines = []
-        self.lock = threading.Lock()
-        threading.Thread(target=self._read, args=(proc.stdout,), daemon=True).start()
-
-    def _read(self, stream):
-        for line in stream:
-            with self.lock:
-                self.lines.append(line.strip())
-
-    def seen(self):
-        with self.lock:
-            return list(self.lines)
-
-    def waitfor(self, line, seconds, what):
-        waituntil(lambda: line in self.seen(), seconds, what, lambda: self.seen())
-
-
 def main():
     probe = sys.argv[1]
     work = tempfile.mkdtemp(prefix="zelkra-screenreader-")
@@ -68,14 +46,14 @@ def main():
     try:
         watch = subprocess.Popen([probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
         procs.append(watch)
-        said = Lines(watch)
+        said = Lines(watch.stdout)
         said.waitfor("answered running=0", 20, "the watch's first answer: no screen reader")
 
         def standin(name):
             proc = subprocess.Popen(["/usr/bin/python3", "-c", STANDIN, name], stdout=subprocess.PIPE,
                                     text=True, env=env)
             procs.append(proc)
-            Lines(proc).waitfor("registered", 20, f"the listener of the stand-in {name or 'without a name'}")
+            Lines(proc.stdout).waitfor("registered", 20, f"the listener of the stand-in {name or 'without a name'}")
             return proc
 
         # Not a screen reader: nothing changes (shown by the steps below,

@@ -7,6 +7,7 @@
 
 #include "base/texts.h"
 #include "support/casename.h"
+#include "support/keys.h"
 #include "fixture.h"
 #include "formats/profile.h"
 #include "ui/ui.h"
@@ -25,7 +26,7 @@ void whenannounced(std::function<void()> steps) {
   });
 }
 
-void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+void key(Qt::Key k) { keys::click(QApplication::focusWidget()->window()->windowHandle(), k); }
 
 strings without(const strings& all, const std::string& prefix) {
   strings out;

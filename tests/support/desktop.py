@@ -9,6 +9,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 # pyatspi is imported once the private X server runs: the accessibility bus
@@ -61,6 +62,57 @@ def waituntil(probe, seconds, what, seen=None):
             saw = f"; saw: {seen()}" if seen else ""
             raise AssertionError(f"timed out after {seconds * TIMESCALE:.0f} s waiting for {what}{saw}")
         time.sleep(0.05)
+
+
+def sleep(seconds):
+    """A pause that is part of what a test does (a user's pause, a key held
+    long enough to repeat), stretched by the time scale as the waits are."""
+    time.sleep(seconds * TIMESCALE)
+
+
+def xdotool(env, *args, check=True):
+    """xdotool on the X server that env names; what it printed."""
+    return subprocess.run(["xdotool", *args], env=env, check=check,
+                          capture_output=True, text=True).stdout
+
+
+class Lines:
+    """What a process prints, line by line, read as it comes, to wait on."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self.mark = 0
+        self.ended = False
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream):
+        for line in stream:
+            with self.lock:
+                self.lines.append(line.rstrip("\n"))
+        self.ended = True
+
+    def waitend(self, seconds, what):
+        """Waits until the process has closed its output: every line read."""
+        waituntil(lambda: self.ended, seconds, what, self.seen)
+
+    def seen(self):
+        with self.lock:
+            return list(self.lines)
+
+    def waitfor(self, want, seconds, what):
+        """Waits for a line after the one the last wait returned: the line
+        want, or one for which want(line) is true; returns it."""
+        match = want if callable(want) else (lambda line: line == want)
+
+        def probe():
+            lines = self.seen()
+            for i in range(self.mark, len(lines)):
+                if match(lines[i]):
+                    self.mark = i + 1
+                    return lines[i]
+            return None
+        return waituntil(probe, seconds, what, self.seen)
 
 
 # The settings of a player who hears the game: the voice on, Czech, at the
@@ -261,6 +313,29 @@ class Desktop:
 
     def type(self, text):
         self.xdotool("type", "--delay", "80", text)
+
+    def chord(self, keys):
+        """A braille chord as hands type it: all keys down, then all up in
+        the order pressed."""
+        self.xdotool(*[a for k in keys for a in ("keydown", k)], *[a for k in keys for a in ("keyup", k)])
+
+    def heldchord(self, modifier, key, until, what):
+        """A modifier held, until until() is true, then the key typed and the
+        modifier let go: for a screen reader that takes every key first and
+        must have seen the modifier before the key, as hands give it time."""
+        self.xdotool("keydown", modifier)
+        waituntil(until, 30, what)
+        self.key(key)
+        self.xdotool("keyup", modifier)
+
+    def activewindow(self):
+        """The name of the window the window manager has given the focus."""
+        return xdotool(self.env(), "getactivewindow", "getwindowname", check=False).strip()
+
+    def windowof(self, pid):
+        """The newest visible window of a process, waited for."""
+        return self.wait(lambda: xdotool(self.env(), "search", "--onlyvisible", "--pid", str(pid),
+                                         check=False).split(), 30, f"the window of process {pid}")[-1]
 
 
 def _registryanswers():

@@ -41,6 +41,14 @@ inline void press(QWindow* w, Qt::Key key, Qt::KeyboardModifiers mods = {}, QStr
   QTest::simulateEvent(w, true, key, mods, text, repeat);
 }
 
+// Releases the key without waiting: the keyboard layer may hold the release
+// back (keyreleasepending()) to tell it from a repeat.
+inline void releaseonly(QWindow* w, Qt::Key key, Qt::KeyboardModifiers mods = {}, QString text = {},
+                        bool repeat = false) {
+  if (text.isNull()) text = textof(key, mods);
+  QTest::simulateEvent(w, false, key, mods, text, repeat);
+}
+
 // Releases the key and waits until it has been delivered.
 inline void release(QWindow* w, Qt::Key key, Qt::KeyboardModifiers mods = {}, QString text = {},
                     bool repeat = false) {
@@ -54,14 +62,28 @@ inline void click(QWindow* w, Qt::Key key, Qt::KeyboardModifiers mods = {}, QStr
   release(w, key, mods, text);
 }
 
-// A key held long enough to repeat: its press, count repeats (release and
-// press pairs marked as such), and its release.
+// A key typed with Alt as a hand types it: Alt's own key down first and up
+// last, around the key with Alt held. A window's accelerators answer that
+// sequence; a key that only carries Alt in its state is now and then not
+// taken as one.
+inline void altclick(QWindow* w, Qt::Key key) {
+  press(w, Qt::Key_Alt, Qt::AltModifier);
+  click(w, key, Qt::AltModifier);
+  release(w, Qt::Key_Alt);
+}
+
+// One repeat of a held key as X11 sends it: its release and press at once,
+// marked as a repeat (or, as X11 now and then sends the last one, unmarked).
+inline void repeat(QWindow* w, Qt::Key key, bool marked = true) {
+  QTest::simulateEvent(w, false, key, {}, textof(key, {}), marked);
+  QTest::simulateEvent(w, true, key, {}, textof(key, {}), marked);
+}
+
+// A key held long enough to repeat: its press, count repeats, and its
+// release.
 inline void hold(QWindow* w, Qt::Key key, int count) {
   press(w, key);
-  for (int i = 0; i < count; ++i) {
-    QTest::simulateEvent(w, false, key, {}, textof(key, {}), true);
-    QTest::simulateEvent(w, true, key, {}, textof(key, {}), true);
-  }
+  for (int i = 0; i < count; ++i) repeat(w, key);
   release(w, key);
 }
 

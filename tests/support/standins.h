@@ -1,11 +1,15 @@
 // Recording stand-ins for the two engines: they log what the application
 // asks of them and report the start and end of speech on the UI thread.
+// Their settings below go back to these values at every fresh start.
 #pragma once
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "modulestate/modulestate.h"
+#include "speech/engines.h"
+#include "speech/speechstate.h"
 #include "voices/systemvoice.h"
 #include "ui/ui.h"
 #include "voices/voiceengine.h"
@@ -75,7 +79,8 @@ struct engine : voiceengine {
   void unregistersink() override { sink = nullptr; }
 };
 
-inline std::vector<std::string> voicenames = {"Anna", "Jakub", "Petr"};
+inline const std::vector<std::string> defaultvoicenames = {"Anna", "Jakub", "Petr"};
+inline std::vector<std::string> voicenames = defaultvoicenames;
 
 struct enumerator : voiceenumerator {
   std::vector<voicemode> modes() override {
@@ -111,6 +116,32 @@ inline std::vector<std::string> take() {
   std::vector<std::string> out;
   out.swap(said);
   return out;
+}
+
+// The stand-ins' settings as a test starts: nothing said, speech that ends
+// at once, every attribute, three voices. Registered with the modules'
+// resets, so the test main's fresh start runs it before every test.
+inline void reset() {
+  said.clear();
+  holds = false;
+  ontext = nullptr;
+  pitchmissing = false;
+  voicenames = defaultvoicenames;
+}
+inline const bool registered = registerreset(reset);
+
+// The stand-ins in the engines' places: what start-up (sapi4startup) and
+// the voice dialog's creation make from now on.
+inline void useforengines() {
+  speechstate.makevoiceenumerator = [] { return std::make_unique<enumerator>(); };
+  speechstate.makesystemvoice = [] { return std::make_unique<voice>(); };
+}
+
+// The stand-in system voice made and connected at once, as the voice
+// dialog's creation connects the system voice; its "connect" is recorded.
+inline void connectvoice() {
+  speechstate.makesystemvoice = [] { return std::make_unique<voice>(); };
+  connectsystemvoice();
 }
 
 }  // namespace standins
