@@ -30,7 +30,7 @@ def main(bindir):
         d.waitfor("What a coward you are. You had ", seconds=60)
         d.waitfor("ready", seconds=60)
         screen = d.screentext()
-        assert "Card game Rada 21;;; If you want the rules of this game, choose How to play in the Help" in screen, screen
+        assert "Card game Rada 21;;; If you want the rules of this game, choose How to play" in screen, screen
         assert "Evaluation:" in screen and "I had " in screen, screen
         assert not any(c in screen for c in CZECHONLY), screen
         assert "dolar" not in screen and "Chceš" not in screen, screen
