@@ -148,7 +148,7 @@ gametexts englishtexts() {
   t.playercannot = cp("You can't bet that much for one reason. You have only ");
   t.computercannot = cp("I can't play with you for such a sum, because I have only ");
   t.negativebet = cp("What nonsense are you typing? You can only type positive numbers.");
-  t.weplayfor = cp("All right, we play for ");
+  t.weplayfor = cp("All right, we'll play for ");
   t.shuffling = cp("Now wait a moment, I am shuffling the cards.");
   t.westart = cp("Let's begin.");
   t.itake = cp("I am taking cards");
@@ -204,7 +204,7 @@ gametexts slovaktexts() {
   t.greeting = cp("Kartová hra Rada 21;;; Ak si želáš návod k tejto hre, vyber v menu Pomoc položku Ako hrať. "
                   "Prajem príjemnú zábavu.");
   t.yes = "a";
-  t.yeshint = cp(" Áno je kláves a.");
+  t.yeshint = cp(" Pre áno stlač a.");
   t.money = cp("# dolár", "# doláre", "# dolárov");
   t.youhave = cp("Ty máš ");
   t.ihave = cp(", ja mám ");
@@ -292,8 +292,8 @@ const rulestexts& rulesfor(int base) {
        "Balíček má 32 karet, od každé čtyři: 7, 8, 9 a 10 mají svou hodnotu, kluk 3, dáma 2, král 1 a eso "
        "11 bodů.",
        "Počítač si bere karty první, mlčky, a přestane při 15 bodech a více.",
-       "Pak dostáváš karty ty: uslyšíš jméno karty a svůj součet a hra se zeptá, zda chceš další kartu. Ano "
-       "je klávesa %y, každá jiná je ne. Nad 21 tvoje ruka končí.",
+       "Pak dostáváš karty ty: uslyšíš jméno karty a svůj součet a hra se zeptá, zda chceš další kartu. Pro "
+       "ano stiskni %y, jakákoli jiná klávesa znamená ne. Nad 21 tvoje ruka končí.",
        "Počítač řekne, kolik měl karet a bodů. Sázku vyhrává ten, kdo je blíže k 21, ať pod, nebo nad. Při "
        "stejné vzdálenosti vyhrává ten, kdo má méně karet; při stejném počtu karet propadá sázka obou státu.",
        "Nakonec se hra zeptá, zda chceš pokračovat: %y hraje další kolo s penězi, které máte, jiná klávesa "
@@ -323,8 +323,8 @@ const rulestexts& rulesfor(int base) {
        "Balíček má 32 kariet, z každej štyri: 7, 8, 9 a 10 majú svoju hodnotu, dolník 3, dáma 2, kráľ 1 a "
        "eso 11 bodov.",
        "Počítač si berie karty prvý, potichu, a prestane pri 15 bodoch a viac.",
-       "Potom dostávaš karty ty: počuješ meno karty a svoj súčet a hra sa opýta, či chceš ďalšiu kartu. Áno "
-       "je kláves %y, každý iný je nie. Nad 21 tvoja ruka končí.",
+       "Potom dostávaš karty ty: počuješ meno karty a svoj súčet a hra sa opýta, či chceš ďalšiu kartu. Pre "
+       "áno stlač %y, akýkoľvek iný kláves znamená nie. Nad 21 tvoja ruka končí.",
        "Počítač povie, koľko mal kariet a bodov. Stávku vyhráva ten, kto je bližšie k 21, či pod, alebo nad. "
        "Pri rovnakej vzdialenosti vyhráva ten, kto má menej kariet; pri rovnakom počte kariet prepadá stávka "
        "oboch štátu.",

@@ -21,7 +21,7 @@ def main(bindir):
         d.focus("Enter data")
         d.type("10")
         d.key("Return")
-        d.waitfor("All right, we play for 10 dollars", seconds=60)
+        d.waitfor("All right, we'll play for 10 dollars", seconds=60)
         d.focus("zelkra")
         d.waitfor("Do you want another card? Press y for yes.", seconds=120)
         d.key("n")

@@ -721,7 +721,7 @@ TEST_P(GameTranslated, SameGameInEnglishAndSlovak) {
       }
     }
     // The first of each question tells the key for yes; the later ones do not.
-    const std::string hint = l.base == 2000 ? " Press y for yes." : " Áno je kláves a.";
+    const std::string hint = l.base == 2000 ? " Press y for yes." : " Pre áno stlač a.";
     for (const std::string question : {l.base == 2000 ? "Do you want another card?" : "Chceš ešte kartu?",
                                        l.base == 2000 ? "Do you want to go on?" : "Chceš pokračovať?"}) {
       const long asked = std::count_if(said.begin(), said.end(),
@@ -743,7 +743,7 @@ TEST_F(Game, TranslatedGamesSpeakTheirOwnWords) {
       "Card game Rada 21;;; If you want the rules of this game, choose How to play in the Help menu. Have fun.",
       "You have 100 dollars, I have 100 dollars.",
       "How many dollars shall we play for?",
-      "All right, we play for 10 dollars",
+      "All right, we'll play for 10 dollars",
       "Now wait a moment, I am shuffling the cards.",
       "Let's begin.",
       "I am taking cards",
@@ -831,11 +831,11 @@ TEST(GameRules, AScreenOfRulesInEachInterfaceLanguage) {
     const char* czechnote;    // "" when the reader's game speaks the reader's language
   };
   const Case cases[] = {
-      {1000, czechgame, "Ano je klávesa a,", ""},
+      {1000, czechgame, "Pro ano stiskni a,", ""},
       {2000, interfacegame, "Press y for yes;", ""},
-      {3000, interfacegame, "Áno je kláves a,", ""},
+      {3000, interfacegame, "Pre áno stlač a,", ""},
       {2000, czechgame, "Press a for yes;", "This game speaks Czech"},
-      {3000, czechgame, "Áno je kláves a,", "Táto hra hovorí po česky"},
+      {3000, czechgame, "Pre áno stlač a,", "Táto hra hovorí po česky"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.base) + (c.gamelanguage == czechgame ? " with the Czech game" : ""));
