@@ -16,12 +16,12 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp
 
-# The tests on a private desktop (AT-SPI, window manager, BRLTTY, speech
-# service) get up to three runs while they fail, the others one: now and
-# then an application on a fresh private accessibility bus never shows in
-# its tree. The real-time test judges its own runs (a case cut by the
-# machine stopping a processor runs again). The sanitized build leaves out
-# the real-time and package tests.
+# Every test runs once: a test that fails has found a fault. (Each private
+# desktop has a runtime folder of its own, so two at once never share an
+# accessibility bus.) The real-time test judges its own runs (a case cut by
+# the machine stopping a processor, or by the sound server running out,
+# runs again from a fresh start). The sanitized build leaves out the
+# real-time and package tests.
 build() {
   echo "== $1: configure and build"
   cmake --preset "$1" >/dev/null
@@ -32,7 +32,7 @@ build ci
 echo "== ci: tests"
 ctest --preset ci -LE '^(desktop|realtime)$'
 echo "== ci: desktop tests"
-ctest --preset ci -L '^desktop$' --repeat until-pass:3
+ctest --preset ci -L '^desktop$'
 echo "== ci: real-time tests"
 ctest --preset ci -L '^realtime$'
 
@@ -42,7 +42,7 @@ echo "== asan: tests"
 # folder is named instead.)
 ctest --test-dir build/asan --output-on-failure --timeout 600 -LE '^(desktop|realtime|package)$'
 echo "== asan: desktop tests"
-ctest --preset asan -L '^desktop$' --repeat until-pass:3
+ctest --preset asan -L '^desktop$'
 
 build tsan
 echo "== tsan: tests"

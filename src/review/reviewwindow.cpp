@@ -15,6 +15,7 @@
 #include "console/memory.h"
 #include "ui/qtstrings.h"
 #include "ui/keyboard.h"
+#include "ui/ui.h"
 #include "modulestate/modulestate.h"
 #include "sound/sound.h"
 #include "speech/speechfront.h"
@@ -255,7 +256,15 @@ bool ReviewWindow::eventFilter(QObject* watched, QEvent* e) {
     // The text box moves its caret after the handler, as long as it is open.
     if (isVisible()) {
       int pagelines = std::max(1, virtualscrmemo->viewport()->height() / virtualscrmemo->fontMetrics().lineSpacing());
-      movecaret(movefor(k->key(), k->modifiers()), pagelines);
+      const caretmove move = movefor(k->key(), k->modifiers());
+      reviewstate.wordmove = move == caretmove::wordleft || move == caretmove::wordright;
+      // The word is the application's to read (the word at the caret); a
+      // screen reader told of the move would read the word passed over
+      // instead, or, over punctuation, nothing.
+      if (reviewstate.wordmove)
+        withoutcaretnotice([&] { movecaret(move, pagelines); });
+      else
+        movecaret(move, pagelines);
     }
     return true;
   }
@@ -296,7 +305,7 @@ void ReviewWindow::virtualscrmemoKeyUp(int key, Qt::KeyboardModifiers shift) {
     case Qt::Key_Right:
     case Qt::Key_Home:
     case Qt::Key_End:
-      characteranswer(key, shift & Qt::ControlModifier);
+      characteranswer(key, (shift & Qt::ControlModifier) || reviewstate.wordmove);
       break;
     default:
       break;

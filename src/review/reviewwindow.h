@@ -34,6 +34,9 @@ struct reviewstatetype {
   // The arrow (a Qt key) whose press opened the window and whose release
   // has not been answered yet; 0 when none.
   int openingkey = 0;
+  // The last key pressed moved the caret by a word: its release reads the
+  // word, also when Ctrl was let go before it.
+  bool wordmove = false;
   void reset();
 };
 extern reviewstatetype reviewstate;

@@ -7,11 +7,13 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <fstream>
 #include <map>
 #include <unistd.h>
 
@@ -35,10 +37,15 @@ bool readerlistens(const std::string& event) {
   return key.rfind(textchanged, 0) == 0 || textchanged.rfind(key, 0) == 0;
 }
 
-bool screenreaderamong(const std::vector<eventlistener>& listeners,
-                       const std::function<bool(const std::string& bus)>& ours) {
-  return std::any_of(listeners.begin(), listeners.end(),
-                     [&](const eventlistener& l) { return readerlistens(l.event) && !ours(l.bus); });
+bool screenreadername(const std::string& processname) { return processname == "orca"; }
+
+bool screenreaderamong(const std::vector<eventlistener>& listeners, bool readerenabled,
+                       const std::function<listenerkind(const std::string& bus)>& kind) {
+  return std::any_of(listeners.begin(), listeners.end(), [&](const eventlistener& l) {
+    if (!readerlistens(l.event)) return false;
+    const listenerkind k = kind(l.bus);
+    return k == listenerkind::screenreader || (readerenabled && k == listenerkind::other);
+  });
 }
 
 namespace {
@@ -92,6 +99,9 @@ class watcher : public QObject {
     for (const char* signal : {"EventListenerRegistered", "EventListenerDeregistered"})
       bus.connect(registryservice, registrypath, registryinterface, signal, this,
                   SLOT(listenerschanged(QDBusMessage)));
+    // The desktop's word that a screen reader is on, followed live.
+    session.connect("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                    this, SLOT(listenerschanged(QDBusMessage)));
     evaluate();
   }
 
@@ -116,28 +126,51 @@ class watcher : public QObject {
       }
       list.endArray();
     }
-    report(screenreaderamong(listeners, [this](const std::string& name) { return ours(name); }), mine);
+    report(screenreaderamong(listeners, readerenabled(), [this](const std::string& name) { return kindof(name); }),
+           mine);
   }
 
-  // Whether a bus name is a connection of this process (Qt's accessibility
-  // bridge, or this watch): asked of the bus once per name.
-  bool ours(const std::string& name) {
-    auto known = pids.find(name);
-    if (known != pids.end()) return known->second == ::getpid();
+  // org.a11y.Status's ScreenReaderEnabled on the session bus; false when it
+  // cannot be read.
+  bool readerenabled() {
+    QDBusMessage ask = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    ask << QString::fromLatin1("org.a11y.Status") << QString::fromLatin1("ScreenReaderEnabled");
+    QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, calltimeout_ms);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+  }
+
+  // Who holds a bus name: this process (Qt's accessibility bridge, or this
+  // watch), a screen reader by its process name, or another program. Asked
+  // of the bus once per name; a name's process does not change.
+  listenerkind kindof(const std::string& name) {
+    auto known = kinds.find(name);
+    if (known != kinds.end()) return known->second;
     QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                       "org.freedesktop.DBus", "GetConnectionUnixProcessID");
     ask << QString::fromStdString(name);
     QDBusMessage reply = bus.call(ask, QDBus::Block, calltimeout_ms);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    // Gone before it was asked: it listens no more.
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return listenerkind::other;
     const auto pid = pid_t(reply.arguments().first().toUInt());
-    pids[name] = pid;
-    return pid == ::getpid();
+    listenerkind kind = listenerkind::other;
+    if (pid == ::getpid()) {
+      kind = listenerkind::ours;
+    } else {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string processname;
+      std::getline(comm, processname);
+      if (screenreadername(processname)) kind = listenerkind::screenreader;
+    }
+    kinds[name] = kind;
+    return kind;
   }
 
   const unsigned mine;
   QDBusConnection bus{QString()};
   QTimer* settle = nullptr;
-  std::map<std::string, pid_t> pids;
+  std::map<std::string, listenerkind> kinds;
 };
 
 QThread* watchthread = nullptr;

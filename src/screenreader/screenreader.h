@@ -1,9 +1,9 @@
 // Whether a screen reader runs beside the application, known live from the
 // accessibility bus (AT-SPI): a screen reader asks the registry for the
 // events it reads, and the registry announces each listener that comes or
-// goes. org.a11y.Status's ScreenReaderEnabled and IsEnabled are not used:
-// Orca 43 leaves the first false while it runs and the second true after it
-// has quit.
+// goes. org.a11y.Status's IsEnabled is not used (Orca 43 leaves it true
+// after it has quit), and ScreenReaderEnabled alone is not enough (Orca 43
+// leaves it false while it runs when started by hand).
 #pragma once
 #include <functional>
 #include <string>
@@ -37,14 +37,30 @@ struct eventlistener {
 // details, or a whole class or every event that includes it.
 bool readerlistens(const std::string& event);
 
-// The rule: a screen reader runs while a process other than this one has a
-// listener registered for the text-changed events (readerlistens). A screen
-// reader speaks text as it changes, and Orca registers about 34 events, this
-// one among them; the application's own accessibility bridge registers none,
-// and an on-screen keyboard or a magnifier that follows the focus alone is
-// not a reader. ours says whether a bus name is a connection of this process.
-bool screenreaderamong(const std::vector<eventlistener>& listeners,
-                       const std::function<bool(const std::string& bus)>& ours);
+// Who registered a listener, as the watch finds out from the bus.
+enum class listenerkind {
+  ours,          // a connection of this process (Qt's bridge, this watch)
+  screenreader,  // a process that is a screen reader by its name
+  other,         // anything else: an inspection tool, an on-screen keyboard, a text helper
+};
+
+// Whether a process name (/proc/<pid>/comm) is one of a screen reader that
+// reads the desktop over AT-SPI. Orca names its process "orca" itself,
+// however it was started.
+bool screenreadername(const std::string& processname);
+
+// The rule: a screen reader runs while a screen reader has a listener
+// registered for the text-changed events (readerlistens). A screen reader
+// speaks text as it changes, and Orca registers about 34 events, this one
+// among them; the application's own bridge registers none. A process is a
+// screen reader by its name, or, while the desktop says a screen reader is
+// enabled (org.a11y.Status's ScreenReaderEnabled, which a desktop sets when
+// its user turns the screen reader on), any process but this one. Anything
+// else that listens to text changes (an inspection tool, an on-screen
+// keyboard, a predictive-text helper) is not a reader: taking it for one
+// would leave the application silent.
+bool screenreaderamong(const std::vector<eventlistener>& listeners, bool readerenabled,
+                       const std::function<listenerkind(const std::string& bus)>& kind);
 
 // Starts watching in the background and returns at once: the session bus's
 // accessibility bus address, the registry's listeners, then its listener

@@ -1,5 +1,6 @@
 #include "ui/ui.h"
 
+#include <QAccessible>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
@@ -108,4 +109,25 @@ QString withoutaccelerator(const QString& caption) {
     out += caption[i];
   }
   return out;
+}
+
+namespace {
+// Forwards every accessibility event but a caret move to the bridge: the
+// handler stands in for the bridge while it is installed, so it steps aside
+// to pass an event on.
+void dropcaretmoves(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::TextCaretMoved) return;
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(dropcaretmoves);
+}
+}  // namespace
+
+void withoutcaretnotice(const std::function<void()>& move) {
+  QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(dropcaretmoves);
+  struct restore {
+    QAccessible::UpdateHandler previous;
+    ~restore() { QAccessible::installUpdateHandler(previous); }
+  } back{previous};
+  move();
 }

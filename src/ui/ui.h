@@ -41,6 +41,12 @@ void posttoui(std::function<void()> f);
 // stands for one ampersand.
 QString withoutaccelerator(const QString& caption);
 
+// Runs move without telling the accessibility bridge, and so a screen
+// reader, of the caret moves it makes; every other accessibility event goes
+// out as always. For a move whose reading the application speaks itself: a
+// screen reader told of it would read it too, in its own way.
+void withoutcaretnotice(const std::function<void()>& move);
+
 // A plain sleep: window messages are not handled meanwhile.
 void sleepms(int ms);
 

@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -37,15 +38,41 @@ steady::duration speakingbound(std::size_t bytes) {
   return std::chrono::seconds(10) + std::chrono::milliseconds(250) * long(bytes);
 }
 
-systemvoice* uivoice = nullptr;  // UI thread only
 std::atomic<speechservicetracehook> servicetrace{nullptr};
 
-void postevent(bool start) {
-  posttoui([start] {
-    if (uivoice == nullptr) return;
-    auto& handler = start ? uivoice->startstream : uivoice->endstream;
-    if (handler) handler();
-  });
+// What the voice on the UI thread has queued and not yet heard the end of,
+// by serial. The voice's start is the first begin while nothing spoke, its
+// end the end of the last utterance queued: a wait for the end of speech
+// then ends only once its own text (and all queued before it) has ended.
+// An event of an utterance not queued here (one of a connection given up
+// before this voice was made, reported late) is not this voice's and is
+// dropped, so a freshly connected voice's wait cannot end on it.
+struct uiside {
+  systemvoice* voice = nullptr;
+  std::set<std::uint64_t> outstanding;
+  bool streaming = false;
+};
+uiside uivoice;  // UI thread only
+
+void onuievent(std::uint64_t serial, bool start) {
+  if (uivoice.voice == nullptr || uivoice.outstanding.count(serial) == 0) return;
+  if (start) {
+    if (uivoice.streaming) return;
+    uivoice.streaming = true;
+    if (uivoice.voice->startstream) uivoice.voice->startstream();
+    return;
+  }
+  uivoice.outstanding.erase(serial);
+  if (!uivoice.outstanding.empty()) return;
+  // The last one: a voice that never began (a dropped text) still starts
+  // before it ends, as every utterance does.
+  if (!uivoice.streaming && uivoice.voice->startstream) uivoice.voice->startstream();
+  uivoice.streaming = false;
+  if (uivoice.voice->endstream) uivoice.voice->endstream();
+}
+
+void postevent(std::uint64_t serial, bool start) {
+  posttoui([serial, start] { onuievent(serial, start); });
 }
 
 void postfailure(const std::string& reason) {
@@ -115,10 +142,10 @@ class dispatcher {
   }
 
   // An utterance that never reaches the service.
-  void endnow() {
+  void endnow(std::uint64_t serial) {
     std::lock_guard lock(m);
-    postevent(true);
-    postevent(false);
+    postevent(serial, true);
+    postevent(serial, false);
   }
 
  private:
@@ -143,8 +170,8 @@ class dispatcher {
   void finish(std::uint64_t serial) {
     auto it = utts.find(serial);
     if (it == utts.end()) return;
-    if (!it->second.started) postevent(true);
-    postevent(false);
+    if (!it->second.started) postevent(serial, true);
+    postevent(serial, false);
     utts.erase(it);
     for (auto id = ids.begin(); id != ids.end();) {
       if (id->second == serial)
@@ -196,7 +223,7 @@ class dispatcher {
     if (type == SPD_EVENT_BEGIN) {
       if (!it->second.started) {
         it->second.started = true;
-        postevent(true);
+        postevent(serial, true);
       }
     } else if (type == SPD_EVENT_END || type == SPD_EVENT_CANCEL) {
       finish(serial);
@@ -391,9 +418,9 @@ class dispatcher {
 
 class speechdispatchervoice final : public systemvoice {
  public:
-  speechdispatchervoice() { uivoice = this; }
+  speechdispatchervoice() { uivoice = uiside{this, {}, false}; }
   ~speechdispatchervoice() override {
-    if (uivoice == this) uivoice = nullptr;
+    if (uivoice.voice == this) uivoice = uiside{};
   }
   void connect() override { dispatcher::instance().reconnect(); }
   void setlanguage(const std::string& code) override { dispatcher::instance().setlanguage(code); }
@@ -406,7 +433,11 @@ class speechdispatchervoice final : public systemvoice {
       d.post(c);
     }
     if (text.empty()) {
-      if (!options.purge) d.endnow();
+      if (!options.purge) {
+        const std::uint64_t serial = d.newserial();
+        uivoice.outstanding.insert(serial);
+        d.endnow(serial);
+      }
       return;
     }
     command c;
@@ -415,6 +446,7 @@ class speechdispatchervoice final : public systemvoice {
     c.utf8 = cp1250toutf8(text);
     if (c.ssml) c.utf8 = "<speak>" + c.utf8 + "</speak>";
     c.serial = d.newserial();
+    uivoice.outstanding.insert(c.serial);
     d.post(std::move(c));
   }
 };

@@ -1,6 +1,8 @@
 // The system voice: the desktop's speech service with its own voice and
-// settings. Speaking is queued and returns at once; each utterance, also one
-// dropped by a purge, reports its start and its end on the UI thread.
+// settings. Speaking is queued and returns at once. The voice reports on the
+// UI thread when it starts speaking and when everything queued on it has
+// ended (spoken, dropped by a purge, or failed), so that a wait for the end
+// of speech ends only after its own text.
 #pragma once
 #include <functional>
 #include <memory>
@@ -32,7 +34,9 @@ class systemvoice {
   // service's own choice.
   virtual void setlanguage(const std::string& code) { (void)code; }
 
-  // Called on the UI thread.
+  // Called on the UI thread: startstream when the first queued text begins
+  // (or ends unheard) while none was speaking, endstream when the last one
+  // queued has ended.
   std::function<void()> startstream;
   std::function<void()> endstream;
 };

@@ -18,16 +18,53 @@ from desktop import Desktop, waituntil
 SPEECHD_CONF = os.path.join(os.path.dirname(__file__), "..", "support", "speechd", "speechd.conf")
 
 # Orca opens its debug file block-buffered: opened line-buffered here, the
-# file keeps what Orca said up to its end.
+# file keeps what Orca said up to its end. Beside it: when Orca's main loop
+# stops turning for over a second, every thread's Python stack goes to a
+# file (what Orca waits for), and each key's handling is timed from the
+# moment its callback is entered to the end of its processing, one line a
+# key ("KEY <name> <pressed> <entered> <done>").
 ORCA_WRAPPER = """
-import builtins, runpy, sys
-path = sys.argv[1]
+import builtins, faulthandler, runpy, sys, threading, time
+path, stalls, keys = sys.argv[1:4]
 realopen = builtins.open
 def lineopen(file, mode="r", buffering=-1, *args, **kwargs):
     if file == path and "w" in mode:
         buffering = 1
     return realopen(file, mode, buffering, *args, **kwargs)
 builtins.open = lineopen
+
+from gi.repository import GLib
+beat = [time.monotonic()]
+def tick():
+    beat[0] = time.monotonic()
+    return True
+GLib.timeout_add(100, tick)
+def watch():
+    dumped = False
+    with realopen(stalls, "a", buffering=1) as out:
+        while True:
+            time.sleep(0.2)
+            late = time.monotonic() - beat[0]
+            if late > 1.0 and not dumped:
+                out.write("--- main loop stopped %.1f s, at %.3f\\n" % (late, time.time()))
+                faulthandler.dump_traceback(file=out, all_threads=True)
+                dumped = True
+            elif late < 0.5 and dumped:
+                out.write("--- main loop turning again at %.3f\\n" % time.time())
+                dumped = False
+threading.Thread(target=watch, daemon=True).start()
+
+from orca import event_manager
+keylog = realopen(keys, "a", buffering=1)
+handle = event_manager.EventManager._processKeyboardEvent
+def timed(self, event):
+    entered = time.time()
+    try:
+        return handle(self, event)
+    finally:
+        keylog.write("KEY %s %d %.3f %.3f\\n" % (event.event_string or event.id, event.type, entered, time.time()))
+event_manager.EventManager._processKeyboardEvent = timed
+
 sys.argv = ["orca", "--debug", "--debug-file", path]
 runpy.run_path("/usr/bin/orca", run_name="__main__")
 """
@@ -63,7 +100,8 @@ def startorca(work, display):
         os.makedirs(os.path.join(base, d))
     log = os.path.join(base, "debug.log")
     out = open(os.path.join(base, "output.log"), "w")
-    proc = subprocess.Popen(["/usr/bin/python3", "-c", ORCA_WRAPPER, log], env=env,
+    proc = subprocess.Popen(["/usr/bin/python3", "-c", ORCA_WRAPPER, log, os.path.join(base, "stalls.log"),
+                             os.path.join(base, "keys.log")], env=env,
                             stdin=subprocess.DEVNULL, stdout=out, stderr=out)
     return proc, log
 
@@ -101,6 +139,44 @@ def appspeech(trace):
     return out
 
 
+def stalled(work, since=0.0, longer=1.0):
+    """Orca's main loop stops of over longer seconds (as far as the end of
+    the stop shows it) after since (an epoch time; Orca's own start-up stops
+    it too), each with the stacks of its threads as it stood."""
+    stops, stop = [], None
+    for line in readlines(os.path.join(work, "orca", "stalls.log")):
+        m = re.match(r"--- main loop stopped ([\d.]+) s, at ([\d.]+)", line)
+        if m:
+            stop = [float(m[2]) - float(m[1]), [line]]
+            stops.append(stop)
+            continue
+        m = re.match(r"--- main loop turning again at ([\d.]+)", line)
+        if m and stop:
+            stop.append(float(m[1]))
+            stop[1].append(line)
+            stop = None
+        elif stop:
+            stop[1].append(line)
+    out = []
+    for s in stops:
+        began, lines = s[0], s[1]
+        ended = s[2] if len(s) > 2 else time.time()
+        if began >= since and ended - began > longer:
+            out += lines
+    return out
+
+
+def slowkeys(work):
+    """The keys Orca took more than a second to handle, from the moment its
+    callback was entered."""
+    slow = []
+    for line in readlines(os.path.join(work, "orca", "keys.log")):
+        _, key, kind, entered, done = line.rsplit(" ", 4)
+        if float(done) - float(entered) > 1.0:
+            slow.append(f"{key} ({'press' if kind == '0' else 'release'}) {float(done) - float(entered):.2f} s")
+    return slow
+
+
 def same(a, b):
     def norm(s):
         return re.sub(r"[\s.,:;!?]+", " ", s).strip().casefold()
@@ -111,6 +187,7 @@ def main(bindir):
     with Desktop(bindir, settings=desktop.CZECHVOICE) as d:
         speechd, address = startspeechservice(d.work)
         orca = None
+        started = float("inf")
         try:
             os.environ["SPEECHD_ADDRESS"] = address
             trace = os.path.join(d.work, "speech.trace")
@@ -119,6 +196,7 @@ def main(bindir):
             waituntil(lambda: any("Screen reader on" in t for _, t in orcaspeech(orcalog)), 60,
                       "Orca's start-up", lambda: readlines(orcalog)[-5:])
             d.start()
+            started = time.time()
 
             def chord(modifier, keyval, key):
                 # With Orca running, Qt hands each key to Orca first and
@@ -179,10 +257,23 @@ def main(bindir):
                     d.key("Escape")
             d.key("e")
             assert d.waitexit() == 0
+        except BaseException:
+            # What Orca waited for, if it stopped, and the slow keys: the
+            # work folder goes with the desktop.
+            for line in stalled(d.work, started) + slowkeys(d.work):
+                print(line)
+            raise
         finally:
             desktop.stop(orca)
             speechd.kill()
             speechd.wait()
+
+        # Orca in debug mode stops its loop for a second now and then to
+        # describe an object; five seconds is Orca frozen.
+        stops = stalled(d.work, started, 5.0)
+        assert not stops, "Orca's main loop stopped:\n" + "\n".join(stops)
+        slow = slowkeys(d.work)
+        assert not slow, "keys Orca took over 1 s to handle: " + repr(slow)
 
         app = appspeech(trace)
         said = orcaspeech(orcalog)

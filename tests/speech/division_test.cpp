@@ -65,19 +65,35 @@ TEST(ScreenReaderRule, EventsAReaderListensFor) {
   for (const Case& c : cases) EXPECT_EQ(readerlistens(c.event), c.reader) << '"' << c.event << '"';
 }
 
-TEST(ScreenReaderRule, OnlyAnotherProcessCounts) {
-  const auto ours = [](const std::string& bus) { return bus == ":1.5"; };
+TEST(ScreenReaderRule, OnlyAScreenReadersTextListenerCounts) {
+  // :1.5 is ours, :1.9 a screen reader by its process name, :1.7 another
+  // program (an inspection tool, an on-screen keyboard).
+  const auto kind = [](const std::string& bus) {
+    if (bus == ":1.5") return listenerkind::ours;
+    if (bus == ":1.9") return listenerkind::screenreader;
+    return listenerkind::other;
+  };
   struct Case {
     const char* name;
     std::vector<eventlistener> listeners;
+    bool readerenabled;
     bool running;
   };
   const Case cases[] = {
-      {"no listeners", {}, false},
-      {"a reader's text listener", {{":1.9", "Object:TextChanged:"}}, true},
-      {"our own text listener", {{":1.5", "Object:TextChanged:"}}, false},
-      {"another process following the focus only", {{":1.9", "Object:StateChanged:Focused"}}, false},
-      {"a reader among others", {{":1.5", "Object:TextChanged:"}, {":1.7", "Focus:"}, {":1.9", "Object:"}}, true},
+      {"no listeners", {}, false, false},
+      {"no listeners, a reader said enabled", {}, true, false},
+      {"a reader's text listener", {{":1.9", "Object:TextChanged:"}}, false, true},
+      {"our own text listener", {{":1.5", "Object:TextChanged:"}}, false, false},
+      {"our own, a reader said enabled", {{":1.5", "Object:TextChanged:"}}, true, false},
+      {"another program's text listener", {{":1.7", "Object:TextChanged:"}}, false, false},
+      {"another program's, a reader said enabled", {{":1.7", "Object:TextChanged:"}}, true, true},
+      {"a reader following the focus only", {{":1.9", "Object:StateChanged:Focused"}}, false, false},
+      {"a reader among others", {{":1.5", "Object:TextChanged:"}, {":1.7", "Focus:"}, {":1.9", "Object:"}}, false,
+       true},
   };
-  for (const Case& c : cases) EXPECT_EQ(screenreaderamong(c.listeners, ours), c.running) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(screenreaderamong(c.listeners, c.readerenabled, kind), c.running) << c.name;
+  EXPECT_TRUE(screenreadername("orca"));
+  for (const char* name : {"python3", "accerciser", "onboard", "", "orcas"})
+    EXPECT_FALSE(screenreadername(name)) << name;
 }

@@ -1,7 +1,9 @@
-"""The screen reader watch against a stand-in screen reader on a private
-accessibility bus: a process that registers a listener for text changes
-(as Orca does among its events) makes the watch say a screen reader runs,
-and its end makes it say none does.
+"""The screen reader watch on a private accessibility bus, against stand-ins:
+a program that listens for text changes without being a screen reader (an
+inspection tool, an on-screen keyboard) leaves the watch saying none runs; a
+screen reader (a process named as Orca names itself) makes it say one runs,
+and its end that none does; the desktop's word that a screen reader is on
+(org.a11y.Status's ScreenReaderEnabled) makes any text listener count.
 
 Run inside its own D-Bus session (dbus-run-session): the accessibility bus
 is activated there, on a private X server.
@@ -15,13 +17,24 @@ import threading
 
 from desktop import startxvfb, waituntil
 
-# The stand-in: registers one listener with the registry and runs its loop.
+# A stand-in: names its process (as Orca names its own "orca"), registers
+# one listener with the registry and runs its loop.
 STANDIN = """
+import ctypes, sys
+if sys.argv[1]:
+    ctypes.CDLL("libc.so.6").prctl(15, ctypes.create_string_buffer(sys.argv[1].encode()), 0, 0, 0)
 import pyatspi
 pyatspi.Registry.registerEventListener(lambda event: None, "object:text-changed")
 print("registered", flush=True)
 pyatspi.Registry.start()
 """
+
+
+def setreaderenabled(env, on):
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                    "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                    "string:ScreenReaderEnabled", f"variant:boolean:{'true' if on else 'false'}"],
+                   env=env, check=True, stdout=subprocess.DEVNULL)
 
 
 class Lines:
@@ -58,15 +71,31 @@ def main():
         said = Lines(watch)
         said.waitfor("answered running=0", 20, "the watch's first answer: no screen reader")
 
-        standin = subprocess.Popen(["/usr/bin/python3", "-c", STANDIN], stdout=subprocess.PIPE, text=True, env=env)
-        procs.append(standin)
-        Lines(standin).waitfor("registered", 20, "the stand-in's listener registered")
-        said.waitfor("running=1", 20, "the watch to see the stand-in's listener")
+        def standin(name):
+            proc = subprocess.Popen(["/usr/bin/python3", "-c", STANDIN, name], stdout=subprocess.PIPE,
+                                    text=True, env=env)
+            procs.append(proc)
+            Lines(proc).waitfor("registered", 20, f"the listener of the stand-in {name or 'without a name'}")
+            return proc
 
-        standin.terminate()
-        standin.wait(timeout=10)
-        said.waitfor("running=0", 20, "the watch to see the stand-in's listener gone")
-        assert said.seen() == ["answered running=0", "running=1", "running=0"], said.seen()
+        # Not a screen reader: nothing changes (shown by the steps below,
+        # which would not end where they do had it counted).
+        standin("")
+        reader = standin("orca")
+        said.waitfor("running=1", 20, "the watch to see the screen reader's listener")
+
+        reader.terminate()
+        reader.wait(timeout=10)
+        said.waitfor("running=0", 20, "the watch to see the screen reader gone, the other listener left")
+
+        setreaderenabled(env, True)
+        waituntil(lambda: said.seen().count("running=1") == 2, 20,
+                  "the watch to count the other listener once the desktop says a reader is on", said.seen)
+        setreaderenabled(env, False)
+        waituntil(lambda: said.seen().count("running=0") == 2, 20,
+                  "the watch to see the desktop's reader off again", said.seen)
+        assert said.seen() == ["answered running=0", "running=1", "running=0", "running=1", "running=0"], \
+            said.seen()
 
         # The watch ends at once when asked (its standard input closes).
         watch.stdin.close()
@@ -79,7 +108,7 @@ def main():
                 p.wait()
         xvfb.terminate()
         xvfb.wait()
-    print("screen reader watch: none, then the stand-in, then none again")
+    print("screen reader watch: a text listener is not a reader; Orca by name, or the desktop's word, is")
 
 
 if __name__ == "__main__":

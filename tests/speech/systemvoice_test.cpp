@@ -132,6 +132,23 @@ TEST_F(SystemVoiceTest, AServiceThatDiesMidSentenceEndsTheWaitAndIsToldOnce) {
   stopprivatespeechservice(own);
 }
 
+TEST_F(SystemVoiceTest, AWaitEndsOnlyOnceItsOwnTextHasEnded) {
+  // Behind a text spoken without a wait, the wait ends after both.
+  speaknowait(testsupport::cp("Nejdřív tahle věta, na kterou se nečeká."));
+  speakwait("konec");
+  EXPECT_EQ(takeservicecounts(), (servicecounts{2, 2, 0})) << "the wait ended before its own text";
+  // On a voice connected afresh while the last one still had a text, the
+  // end of what the old connection was given does not end the new voice's
+  // wait.
+  speaknowait(testsupport::cp("Tahle věta patří starému spojení."));
+  speechstate.voice5.reset();
+  connectsystemvoice();
+  speakwait("znovu");
+  const servicecounts counts = takeservicecounts();
+  EXPECT_GE(counts.ended, 1) << "the new voice's wait ended before its text; " << counts.begun << " begun";
+  EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
+}
+
 TEST_F(SystemVoiceTest, SentencesAndKeyNamesAreSpokenAndAPurgeEndsTheWait) {
   speakwait(testsupport::cp("Dobrý den."));
   EXPECT_EQ(waitforservice({1, 1, 0}), (servicecounts{1, 1, 0}));

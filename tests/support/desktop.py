@@ -164,7 +164,11 @@ class Desktop:
     def __exit__(self, *exc):
         for proc in (self.app, self.speechd, self.wm, self.xvfb):
             stop(proc)
-        shutil.rmtree(self.work, ignore_errors=True)
+        # ZELKRA_E2E_KEEP keeps the folder of a run that failed (logs, traces).
+        if exc[0] is not None and os.environ.get("ZELKRA_E2E_KEEP"):
+            print(f"kept the test's folder {self.work}")
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
 
     def env(self):
         env = dict(os.environ)
