@@ -52,6 +52,8 @@ void startmainwindow() {
 
   readscreenreadermode();
   mainwindow->showscreenreadermode();
+  readgamelanguage();
+  readvoicechosen();
 
   // The steps below need nothing of each other but the wave bank, which
   // needs the device. A failing one is reported and the others go on: a

@@ -131,11 +131,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   screenreaderautomaticitem->setChecked(true);
   helpmenu = menuBar()->addMenu(QString());
   helpmenu->setObjectName("helpmenu");
+  howtoplayitem = additem(helpmenu, "howtoplayitem", nullptr);
   aboutsubmenu = additem(helpmenu, "aboutsubmenu", nullptr);
 
   connect(Startsubmenu, &QAction::triggered, this, &MainWindow::StartsubmenuClick);
   connect(exitsubmenu, &QAction::triggered, this, &MainWindow::exitsubmenuClick);
   connect(aboutsubmenu, &QAction::triggered, this, &MainWindow::aboutsubmenuClick);
+  connect(howtoplayitem, &QAction::triggered, this, &MainWindow::howtoplayitemClick);
   connect(usesapi5submenu, &QAction::triggered, this, &MainWindow::usesapi5submenuClick);
   connect(Voicesubmenu, &QAction::triggered, this, &MainWindow::VoicesubmenuClick);
   connect(braillekeyboarditem, &QAction::triggered, this, &MainWindow::braillekeyboarditemClick);
@@ -189,6 +191,7 @@ void MainWindow::setcaptions() {
   screenreaderautomaticitem->setText(caption(txt::screenreaderautomatic));
   screenreaderownvoiceitem->setText(caption(txt::screenreaderownvoice));
   helpmenu->setTitle(caption(txt::helpmenu));
+  howtoplayitem->setText(caption(txt::howtoplayitem));
   aboutsubmenu->setText(caption(txt::aboutitem));
   printmemo->setAccessibleName(caption(txt::screen));
 }
@@ -244,7 +247,12 @@ void MainWindow::StartsubmenuClick() {
       savevoicesettings();
       loadvoicesettings();
     }
+    // A game in the interface language is spoken in a voice of it, unless
+    // the user has chosen a voice since that setting was made.
+    if (settingsstate.gamelanguage == interfacegame && settingsstate.voiceallowed && !settingsstate.voicechosen)
+      selectlanguagevoice(languagecode(gamelanguagebase()));
   }
+  if (settingsstate.gamelanguage == interfacegame) setsystemvoicelanguage(languagecode(gamelanguagebase()));
   appstate.startedonce = true;
   resetconsole();
   // An exception from the run passes on to the event loop, which reports it;
@@ -287,6 +295,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::aboutsubmenuClick() {
   if (aboutbox) aboutbox->exec();
+}
+
+void MainWindow::howtoplayitemClick() {
+  // The menu is disabled while the game runs; the rules are read between games.
+  if (gamerunning) return;
+  showtextreview(gamerules(settingsstate.langbase), loadtext(txt::howtoplaycaption));
 }
 
 void MainWindow::usesapi5submenuClick() {

@@ -56,6 +56,7 @@ class MainWindow : public QMainWindow {
   QAction* screenreaderownvoiceitem;
   QMenu* helpmenu;
   QAction* aboutsubmenu;
+  QAction* howtoplayitem;
   // SOUND's timer, which the sound module owns; shown here as the window's.
   const QTimer* Timer;
 
@@ -74,6 +75,8 @@ class MainWindow : public QMainWindow {
   void StartsubmenuClick();
   void exitsubmenuClick();
   void aboutsubmenuClick();
+  // Help, How to play: the game's rules in the screen review's window.
+  void howtoplayitemClick();
   void usesapi5submenuClick();
   void VoicesubmenuClick();
   void braillekeyboarditemClick();

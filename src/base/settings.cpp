@@ -41,6 +41,8 @@ constexpr integerkey pitchkey{{"Voice", "pitch"}, 0};
 constexpr integerkey speedkey{{"Voice", "speed"}, 0};
 constexpr integerkey volumekey{{"Voice", "volume"}, 255};
 constexpr integerkey screenreadermodekey{{"screenreader", "mode"}, automaticmode};
+constexpr integerkey gamelanguagekey{{"environment", "gamelanguage"}, czechgame};
+constexpr booleankey voicechosenkey{{"Voice", "chosen"}, false};
 
 int read(const integerkey& k) { return readprofileinteger(settingsstate.settingsfile, k.section, k.name, k.def); }
 bool read(const booleankey& k) { return readprofilebool(settingsstate.settingsfile, k.section, k.name, k.def); }
@@ -76,6 +78,31 @@ void setscreenreadermode(int mode) { settingsstate.screenreadermode = mode; }
 void readlanguage() { settingsstate.langbase = read(languagekey); }
 
 void writelanguage() { write(languagekey, settingsstate.langbase); }
+
+void setgamelanguage(int language) { settingsstate.gamelanguage = language; }
+
+void readgamelanguage() {
+  settingsstate.gamelanguage = read(gamelanguagekey) == interfacegame ? interfacegame : czechgame;
+}
+
+void writegamelanguage() {
+  const int storedgame = read(gamelanguagekey);
+  const int storedlanguage = read(languagekey);
+  write(gamelanguagekey, settingsstate.gamelanguage);
+  if (storedgame != settingsstate.gamelanguage || storedlanguage != settingsstate.langbase) writevoicechosen(false);
+}
+
+int gamelanguagebase() {
+  if (settingsstate.gamelanguage != interfacegame) return 1000;
+  return settingsstate.langbase == 2000 || settingsstate.langbase == 3000 ? settingsstate.langbase : 1000;
+}
+
+void readvoicechosen() { settingsstate.voicechosen = read(voicechosenkey); }
+
+void writevoicechosen(bool chosen) {
+  settingsstate.voicechosen = chosen;
+  write(voicechosenkey, chosen);
+}
 
 void readbrailledisplay() {
   settingsstate.brailledisplayon = readprofilebool(settingsstate.settingsfile, "braille", "display", true);

@@ -12,6 +12,10 @@ struct settingsstatetype {
   bool sapi5 = false;              // engine kind: true = the system voice
   bool brailledisplayon = true;    // a refreshable braille display is used when there is one
   int screenreadermode = 0;        // beside a screen reader: a screenreadermode value
+  int gamelanguage = 0;            // the card game's language: a gamelanguage value
+  // The user has chosen a voice in the voice dialog since the game's
+  // language was last set: the voice stays as chosen.
+  bool voicechosen = false;
   // The executable's path with ".ini" in place of its extension. Set by the
   // entry from the executable's path; tests point it at a temporary folder.
   std::string settingsfile = "zelkra.ini";
@@ -35,6 +39,28 @@ void setscreenreadermode(int mode);
 
 void readlanguage();
 void writelanguage();
+
+// The language the card game speaks ([environment] gamelanguage).
+enum gamelanguage : int {
+  // The notetaker's Czech game, whatever the interface language.
+  czechgame = 0,
+  // The interface language: an English or Slovak game in those interfaces.
+  interfacegame = 1,
+};
+void setgamelanguage(int language);
+// A value outside the two reads as czechgame.
+void readgamelanguage();
+// Writes the game's language and, when it or the interface language has
+// changed since the file last held them, forgets the voice chosen in the
+// voice dialog ([Voice] chosen), so that the voice follows the game again.
+void writegamelanguage();
+// The language base the game's texts are in: langbase when the game follows
+// an English or Slovak interface, else 1000 (Czech).
+int gamelanguagebase();
+// [Voice] chosen: a voice chosen in the voice dialog since the game's
+// language was set.
+void readvoicechosen();
+void writevoicechosen(bool chosen);
 
 // [braille] display: 1 (the default) uses the braille display, 0 leaves it
 // to BRLTTY's own screen reading.

@@ -8,7 +8,7 @@
 namespace {
 
 // Kept as UTF-8 here and converted to Windows-1250 once, at first use.
-constexpr int textcount = 52;
+constexpr int textcount = 57;
 constexpr int languagecount = 3;
 
 constexpr std::array<std::array<std::string_view, textcount>, languagecount> table = {{
@@ -65,6 +65,11 @@ constexpr std::array<std::array<std::string_view, textcount>, languagecount> tab
         "&Vlastní hlas pro vše",  // 49
         "Vstupní řádek",  // 50
         "Prohlížení obrazovky",  // 51
+        "Jazyk &hry",  // 52
+        "Če&ština, jako v zápisníku",  // 53
+        "Jazyk &rozhraní",  // 54
+        "&Jak hrát",  // 55
+        "Jak hrát",  // 56
     }},
     {{
         "English",  // 0
@@ -119,6 +124,11 @@ constexpr std::array<std::array<std::string_view, textcount>, languagecount> tab
         "&Own voice for everything",  // 49
         "Input line",  // 50
         "Screen review",  // 51
+        "&Game language",  // 52
+        "&Czech, as the notetaker",  // 53
+        "The &interface language",  // 54
+        "How to &play",  // 55
+        "How to play",  // 56
     }},
     {{
         "Slovenčina",  // 0
@@ -173,6 +183,11 @@ constexpr std::array<std::array<std::string_view, textcount>, languagecount> tab
         "&Vlastný hlas pre všetko",  // 49
         "Vstupný riadok",  // 50
         "Prezeranie obrazovky",  // 51
+        "Jazyk &hry",  // 52
+        "Če&ština, ako v zápisníku",  // 53
+        "Jazyk &rozhrania",  // 54
+        "Ako &hrať",  // 55
+        "Ako hrať",  // 56
     }},
 }};
 
@@ -211,6 +226,8 @@ void TResourceLocalizer::listlanguages(std::vector<std::pair<std::string, int>>&
 }
 
 #include "base/settings.h"
+
+std::string languagecode(int base) { return base == 1000 ? "cs" : base == 2000 ? "en" : base == 3000 ? "sk" : ""; }
 
 std::string loadtext(int index) { return TResourceLocalizer::loadtext(settingsstate.langbase, index); }
 

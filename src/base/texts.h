@@ -1,5 +1,5 @@
 // The application's own texts in Czech (base 1000), English (2000) and
-// Slovak (3000): text base + index, index 0..51.
+// Slovak (3000): text base + index, index 0..56.
 #pragma once
 #include <string>
 #include <utility>
@@ -60,6 +60,11 @@ enum : int {
   screenreaderownvoice = 49,
   inputline = 50,
   screenreview = 51,
+  gamelanguagegroup = 52,
+  czechgameitem = 53,
+  interfacegameitem = 54,
+  howtoplayitem = 55,
+  howtoplaycaption = 56,
 };
 }  // namespace txt
 
@@ -72,6 +77,10 @@ class TResourceLocalizer {
   // without texts.
   static void listlanguages(std::vector<std::pair<std::string, int>>& list);
 };
+
+// The ISO 639-1 code of a language base: "cs", "en", "sk"; "" for a base
+// without texts.
+std::string languagecode(int base);
 
 // loadtext(langbase, index): text index in the interface language, such as
 // loadtext(txt::retype).

@@ -40,9 +40,22 @@ EnvironmentDialog::EnvironmentDialog(QWidget* parent) : QDialog(parent) {
   languageitems = new QButtonGroup(this);
   languageitems->setExclusive(true);
 
+  gamelanguagergroup = new QGroupBox(this);
+  gamelanguagergroup->setObjectName("gamelanguagergroup");
+  new QVBoxLayout(gamelanguagergroup);
+  gamelanguageitems = new QButtonGroup(this);
+  gamelanguageitems->setExclusive(true);
+  for (int language : {czechgame, interfacegame}) {
+    auto* item = new QRadioButton(gamelanguagergroup);
+    item->setObjectName(language == czechgame ? "czechgameitem" : "interfacegameitem");
+    gamelanguagergroup->layout()->addWidget(item);
+    gamelanguageitems->addButton(item, language);
+  }
+
   QHBoxLayout* buttons = okcancelrow(this, okbitbtn, cancelbitbtn);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(languagergroup);
+  layout->addWidget(gamelanguagergroup);
   layout->addLayout(buttons);
 
   // Also a selection made by the program counts as a choice, so the dialog
@@ -65,6 +78,10 @@ void EnvironmentDialog::FormCreate() {
     if (previous) setTabOrder(previous, item);
     previous = item;
   }
+  for (QAbstractButton* item : gamelanguageitems->buttons()) {
+    if (previous) setTabOrder(previous, item);
+    previous = item;
+  }
   if (previous) {
     setTabOrder(previous, okbitbtn);
     setTabOrder(okbitbtn, cancelbitbtn);
@@ -77,6 +94,9 @@ void EnvironmentDialog::FormCreate() {
 void EnvironmentDialog::setcaptions() {
   setcaption(this, loadtext(txt::environmentcaption));
   setcaption(languagergroup, loadtext(txt::languagegroup));
+  setcaption(gamelanguagergroup, loadtext(txt::gamelanguagegroup));
+  setcaption(gamelanguageitems->button(czechgame), loadtext(txt::czechgameitem));
+  setcaption(gamelanguageitems->button(interfacegame), loadtext(txt::interfacegameitem));
   setcaption(okbitbtn, loadtext(txt::okcaption));
   setcaption(cancelbitbtn, loadtext(txt::cancelcaption));
 }
@@ -120,8 +140,14 @@ void environmentsubmenucommand() {
   if (!form || form->isVisible()) return;
   form->setitemindex(itemof(settingsstate.langbase));
   form->languagergroupClick();
+  form->gamelanguageitems->button(settingsstate.gamelanguage == interfacegame ? interfacegame : czechgame)
+      ->setChecked(true);
   if (QAbstractButton* item = form->languageitems->checkedButton()) item->setFocus();
   if (form->exec() != QDialog::Accepted) return;
+  // Before the language is written: a change of either forgets the voice
+  // chosen for the game's old language.
+  setgamelanguage(form->gamelanguageitems->checkedId());
+  writegamelanguage();
   // Told whenever the next start will look different: also after a Cancel
   // that kept another language for this run, and when a base that is no
   // language's (which shows empty texts) became the first item's.

@@ -1,4 +1,5 @@
-// The environment dialog: the interface language. The dialog shows itself in
+// The environment dialog: the interface language and the card game's
+// language (the notetaker's Czech or the interface language). The dialog shows itself in
 // the language being chosen, and every text fetched afterwards follows it;
 // the captions set at start-up follow at the next start.
 #pragma once
@@ -17,6 +18,9 @@ class EnvironmentDialog : public QDialog {
   // The radio group: one button per language, its id the language's base.
   QGroupBox* languagergroup;
   QButtonGroup* languageitems;
+  // The game's language: two items, their ids the gamelanguage values.
+  QGroupBox* gamelanguagergroup;
+  QButtonGroup* gamelanguageitems;
   QPushButton* okbitbtn;
   QPushButton* cancelbitbtn;
 
@@ -35,5 +39,6 @@ void createenvironmentdialog();
 void destroyenvironmentdialog();
 
 // The Environment menu command: shows the dialog; OK stores the language
-// and, after a change, says that it applies at the next start.
+// and, after a change, says that it applies at the next start; it stores the
+// game's language too, which the next Start of the game follows.
 void environmentsubmenucommand();

@@ -282,6 +282,24 @@ void loadvoicesettings() {
   voicedialog->volumetb->setValue(readvoicevolume());
 }
 
+bool selectlanguagevoice(const std::string& code) {
+  const int row = languagevoice(code);
+  if (row < 0 || voicedialog == nullptr) return false;
+  QListWidget* list = voicedialog->voicelist;
+  if (row >= list->count()) return false;
+  {
+    QSignalBlocker quiet(list);
+    list->setCurrentRow(row);
+  }
+  recordmode();
+  selectvoice();
+  // The user's pitch, speed and volume, as loadvoicesettings sets them.
+  voicedialog->pitchtb->setValue(readvoicepitch());
+  voicedialog->speedtb->setValue(readvoicespeed());
+  voicedialog->volumetb->setValue(readvoicevolume());
+  return true;
+}
+
 void Voicesubmenucommand() {
   if (!settingsstate.voiceallowed) {
     showmessage(loadtext(txt::voicenotallowed));
@@ -295,6 +313,8 @@ void Voicesubmenucommand() {
   voicedialog->voicelist->setFocus();
   if (voicedialog->exec() == QDialog::Accepted) {
     savevoicesettings();
+    // The voice stays the user's, also for a game in another language.
+    writevoicechosen(true);
     loadvoicesettings();
     speakwait(loadtext(txt::voiceselected));
   } else {

@@ -80,6 +80,12 @@ void recordmode();
 // and are enabled with their labels.
 void selectvoice();
 
+// Selects the first installed voice of a language (an ISO 639-1 code) as
+// the list's choice would, with the saved pitch, speed and volume, without
+// saving it as the user's voice; false, and the voice as it was, when no
+// voice speaks it.
+bool selectlanguagevoice(const std::string& code);
+
 // The Voice menu command of the main window.
 void Voicesubmenucommand();
 void loadvoicesettings();

@@ -339,8 +339,11 @@ void ReviewWindow::showcaret() {
   virtualscrmemo->ensureCursorVisible();
 }
 
-void showscreenreview() {
-  if (peek(reviewlockaddress) == 1) return;
+namespace {
+
+// Opens the window modally on these lines, announced as title (and, with
+// retitle, titled so until it closes), and returns when it has been closed.
+void openreview(const std::array<std::string, screenrows>& lines, const std::string& title, bool retitle) {
   // The window is modal: a second opening can only come from a key handled
   // while this one plays its opening tones.
   if (reviewstate.reviewopen || !reviewwindow) return;
@@ -352,23 +355,39 @@ void showscreenreview() {
     openguard open;
     reviewstate.openingkey = keyheld(vk::up) ? Qt::Key_Up : keyheld(vk::down) ? Qt::Key_Down : 0;
     forgettypedkey();
+    const QString windowtitle = reviewwindow->windowTitle();
+    if (retitle) reviewwindow->setWindowTitle(toqstring(title));
     reviewwindow->virtualscrmemo->setFocus();
-    reviewstate.reviewlines = consolestate.screenlines;
+    reviewstate.reviewlines = lines;
     reviewstate.caretline = 0;
     reviewstate.caretcolumn = 0;
     reviewwindow->showreviewtext();
     if (reviewchanged) reviewchanged();
     playtones({300, 450}, 100, 5);
-    speaknowait(loadtext(txt::screen), speechkind::focus);
+    speaknowait(title, speechkind::focus);
     // Answered as soon as the window shows, if the key is up by then.
     QTimer::singleShot(0, reviewwindow, [] { answeropeningrelease(); });
     // Esc, the close button and the close box all end it with cancel.
     reviewwindow->exec();
     reviewstate.openingkey = 0;
+    reviewwindow->setWindowTitle(windowtitle);
   }
   if (reviewchanged) reviewchanged();
   playtones({300, 450}, 100, 5);
   speakwait(loadtext(txt::endofscreen));
+}
+
+}  // namespace
+
+void showscreenreview() {
+  if (peek(reviewlockaddress) == 1) return;
+  openreview(consolestate.screenlines, loadtext(txt::screen), false);
+}
+
+void showtextreview(const std::vector<std::string>& lines, const std::string& title) {
+  std::array<std::string, screenrows> shown;
+  for (std::size_t i = 0; i < shown.size() && i < lines.size(); ++i) shown[i] = lines[i];
+  openreview(shown, title, true);
 }
 
 std::string reviewtext() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -77,6 +78,10 @@ inline constexpr std::string_view worddelimiters = "\r ,";
 // Opens the window modally on a copy of the screen and returns when it has
 // been closed. Does nothing at all when byte 50730 of the memory image is 1.
 void showscreenreview();
+// The same window on a text of up to 24 lines (more are left out), such as
+// the game's rules: titled and announced as title, read as the screen is.
+// The memory image's lock does not apply: the text is not the screen.
+void showtextreview(const std::vector<std::string>& lines, const std::string& title);
 
 // The whole review text: each frozen line followed by "\r\n".
 std::string reviewtext();

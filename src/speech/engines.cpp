@@ -38,6 +38,7 @@ void connectsystemvoice() {
   if (!speechstate.voice5) return;
   speechstate.voice5->startstream = voice5StartStream;
   speechstate.voice5->endstream = voice5EndStream;
+  if (!speechstate.voicelanguage.empty()) speechstate.voice5->setlanguage(speechstate.voicelanguage);
   speechstate.voice5->connect();
 }
 
@@ -52,6 +53,25 @@ int preselectedvoice(const std::vector<std::string>& names) {
   if (names.empty()) return -1;
   auto jakub = std::find(names.begin(), names.end(), "Jakub");
   return jakub == names.end() ? 0 : int(jakub - names.begin());
+}
+
+int languagevoice(const std::string& code) {
+  if (!speechstate.modeenumerator || code.empty()) return -1;
+  const std::vector<voicemode> modes = speechstate.modeenumerator->modes();
+  int regional = -1;
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    const std::string& language = modes[i].language;
+    if (language == code) return int(i);
+    if (regional < 0 && language.size() > code.size() && language.compare(0, code.size(), code) == 0 &&
+        language[code.size()] == '-')
+      regional = int(i);
+  }
+  return regional;
+}
+
+void setsystemvoicelanguage(const std::string& code) {
+  speechstate.voicelanguage = code;
+  if (speechstate.voice5) speechstate.voice5->setlanguage(code);
 }
 
 void recordvoice(int index) {

@@ -22,6 +22,13 @@ std::vector<std::string> voicenames();
 // The voice a filled list preselects: the first named exactly "Jakub", else
 // the first; -1 for no voices.
 int preselectedvoice(const std::vector<std::string>& names);
+// The index in voicenames() of the first voice of a language (an ISO 639-1
+// code such as "en": "en" itself before "en-gb" or "en-us"); -1 for none.
+int languagevoice(const std::string& code);
+// The system voice speaks the texts from now on in that language (an ISO
+// 639-1 code; "" leaves the speech service's own choice), also once it is
+// connected later.
+void setsystemvoicelanguage(const std::string& code);
 // Records the voice at index of voicenames() as selectedmode; nothing for
 // an index outside the list.
 void recordvoice(int index);

@@ -37,6 +37,9 @@ struct speechstatetype {
   std::unique_ptr<voiceengine> ttsengine;           // created by createvoiceengine
   voiceattributes* ttsattributes = nullptr;         // the engine's
   std::unique_ptr<systemvoice> voice5;
+  // The language the system voice is told (setsystemvoicelanguage); "" the
+  // speech service's own.
+  std::string voicelanguage;
 
   // Releases the engines (the voice engine's notifications first) and puts
   // everything back to how the application starts.

@@ -123,6 +123,13 @@ class dispatcher {
 
   std::uint64_t newserial() { return ++serials; }
 
+  // The language the texts said from now on are in; each connection is
+  // given it before its next text.
+  void setlanguage(const std::string& code) {
+    std::lock_guard lock(m);
+    language = code;
+  }
+
   // Gives up the connection, if any, quietly, and opens a new one.
   void reconnect() {
     {
@@ -244,6 +251,7 @@ class dispatcher {
   void worker(std::uint64_t mylink) {
     SPDConnection* mine = nullptr;
     bool ssml = false;
+    std::string spokenlanguage;  // what this connection was given; "" the service's own
     std::unique_lock lock(m);
     for (;;) {
       if (link != mylink) break;
@@ -288,7 +296,11 @@ class dispatcher {
       if (c.what == command::say) {
         int id = -1;
         bool modeok = true;
+        const std::string wanted = language;
         bool alive = call(lock, mylink, false, [&] {
+          // A language the service's voice lacks leaves its voice as it was.
+          if (!wanted.empty() && wanted != spokenlanguage && spd_set_language(mine, wanted.c_str()) == 0)
+            spokenlanguage = wanted;
           if (ssml != c.ssml) {
             modeok = spd_set_data_mode(mine, c.ssml ? SPD_DATA_SSML : SPD_DATA_TEXT) == 0;
             if (modeok) ssml = c.ssml;
@@ -401,6 +413,7 @@ class dispatcher {
   int wakefd = -1;
   steady::time_point lastping;
   std::uint64_t pinglink = 0;
+  std::string language;
 };
 
 class speechdispatchervoice final : public systemvoice {
@@ -410,6 +423,7 @@ class speechdispatchervoice final : public systemvoice {
     if (uivoice.voice == this) uivoice = uiside{};
   }
   void connect() override { dispatcher::instance().reconnect(); }
+  void setlanguage(const std::string& code) override { dispatcher::instance().setlanguage(code); }
   void speak(const std::string& text, speakoptions options) override {
     dispatcher& d = dispatcher::instance();
     if (options.purge) {

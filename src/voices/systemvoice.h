@@ -29,6 +29,10 @@ class systemvoice {
   // once. An empty text (without purge) is an utterance that starts and ends
   // at once.
   virtual void speak(const std::string& text, speakoptions options = {}) = 0;
+  // The language of the texts queued from now on, as an ISO 639-1 code
+  // ("cs", "en", "sk"); the service picks its voice for it. "" leaves the
+  // service's own choice.
+  virtual void setlanguage(const std::string& code) { (void)code; }
 
   // Called on the UI thread: startstream when the first queued text begins
   // (or ends unheard) while none was speaking, endstream when the last one

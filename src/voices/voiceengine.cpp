@@ -144,7 +144,7 @@ class synththread {
       const espeak_VOICE* v = list[i];
       if (v->name == nullptr || v->identifier == nullptr) continue;
       std::string language = v->languages != nullptr && v->languages[0] != 0 ? v->languages + 1 : "";
-      voicemode mode{v->identifier, utf8tocp1250(v->name)};
+      voicemode mode{v->identifier, utf8tocp1250(v->name), language};
       if (language == "cs" && czech.empty())
         czech.push_back(mode);
       else if (language == "sk" && slovak.empty())

@@ -56,6 +56,9 @@ class voiceengine {
 struct voicemode {
   std::string id;    // the engine's own key for the voice
   std::string name;  // Windows-1250, shown in the voice list
+  // The language the voice speaks first, as the engine names it ("cs",
+  // "en-gb"); "" when it does not say.
+  std::string language;
 };
 
 class voiceenumerator {

@@ -208,6 +208,42 @@ TEST_F(EnvironmentDialogTest, CancelKeepsTheChosenLanguageForThisRunOnly) {
   EXPECT_EQ(settingsstate.langbase, 1000);
 }
 
+TEST_F(EnvironmentDialogTest, TheGameLanguageIsChosenBesideTheInterfaceLanguage) {
+  start("[environment]\nlanguage=2000\n[Voice]\nchosen=1\n");
+  std::string group, czechitem, interfaceitem;
+  int shown = -1;
+  whenshown(environmentdialog, [&] {
+    shown = environmentdialog->gamelanguageitems->checkedId();
+    group = fromqstring(environmentdialog->gamelanguagergroup->title());
+    czechitem = fromqstring(environmentdialog->gamelanguageitems->button(czechgame)->text());
+    interfaceitem = fromqstring(environmentdialog->gamelanguageitems->button(interfacegame)->text());
+    environmentdialog->gamelanguageitems->button(interfacegame)->click();
+    key(environmentdialog, Qt::Key_Return);
+  });
+  command(Qt::Key_E);
+  EXPECT_EQ(shown, czechgame) << "the default";
+  EXPECT_EQ(group, "&Game language");
+  EXPECT_EQ(czechitem, "&Czech, as the notetaker");
+  EXPECT_EQ(interfaceitem, "The &interface language");
+  EXPECT_EQ(stored("environment", "gamelanguage"), "1");
+  EXPECT_EQ(settingsstate.gamelanguage, interfacegame);
+  EXPECT_EQ(stored("Voice", "chosen"), "0") << "the voice follows the game's new language";
+  EXPECT_EQ(testsupport::messages, strings{}) << "the game follows at its next Start, without a restart";
+
+  // Cancel leaves the setting as it was; a start reads it again.
+  whenshown(environmentdialog, [&] {
+    shown = environmentdialog->gamelanguageitems->checkedId();
+    environmentdialog->gamelanguageitems->button(czechgame)->click();
+    key(environmentdialog, Qt::Key_Escape);
+  });
+  command(Qt::Key_E);
+  EXPECT_EQ(shown, interfacegame);
+  EXPECT_EQ(stored("environment", "gamelanguage"), "1");
+  EXPECT_EQ(settingsstate.gamelanguage, interfacegame);
+  start(readfile(settingsstate.settingsfile));
+  EXPECT_EQ(settingsstate.gamelanguage, interfacegame);
+}
+
 TEST_F(EnvironmentDialogTest, ABaseThatIsNoLanguageChoosesTheFirstItem) {
   for (const char* base : {"4000", "0", "2500", "-1000", "2147483647", "-2147483648", "abc"}) {
     SCOPED_TRACE(base);
@@ -426,9 +462,12 @@ TEST_F(DialogsTest, EveryControlHasANameAndTheKeyboardReachesIt) {
         {"language1000", "Čeština"},
         {"language2000", "English"},
         {"language3000", "Slovenčina"},
+        {"gamelanguagergroup", "Jazyk hry"},
+        {"czechgameitem", "Čeština, jako v zápisníku"},
+        {"interfacegameitem", "Jazyk rozhraní"},
         {"okbitbtn", "Ok"},
         {"cancelbitbtn", "Zrušit"}},
-       {"language1000", "okbitbtn", "cancelbitbtn", "language1000"},
+       {"language1000", "czechgameitem", "okbitbtn", "cancelbitbtn", "language1000"},
        Qt::Key_J,
        "language1000"},
       {"soundsdialog",

@@ -25,14 +25,18 @@
 #include "console/memory.h"
 #include "console/screen.h"
 #include "formats/cp1250.h"
+#include "formats/profile.h"
 #include "audio/sounddevice.h"
 #include "review/reviewwindow.h"
 #include "dialogs/voicedialog.h"
+#include "speech/engines.h"
 #include "speech/speechfront.h"
 #include "support/casename.h"
 #include "support/keys.h"
 #include "support/testsupport.h"
 #include "support/waits.h"
+#include "support/keys.h"
+#include "support/standins.h"
 
 using testsupport::cp;
 using testsupport::readfile;
@@ -245,6 +249,89 @@ TEST_F(MainWindowTest, StartFromTheKeyboardRunsAndPrintsReady) {
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   EXPECT_EQ(mainwindow->printmemo->document()->findBlockByNumber(row).text(),
             QString("hotovo") + QString(74, ' '));
+}
+
+namespace {
+
+// Plays a short silent game from the Start item: every dollar on the bet,
+// then no to each question (any key but yes).
+void playquietgame() {
+  settingsstate.zelkrasounds = false;
+  consoleinput.showinputdialog = [](std::string& line) {
+    line = "100";
+    return true;
+  };
+  QTimer keys;
+  QObject::connect(&keys, &QTimer::timeout, [] {
+    if (consolestate.pendinginput.empty()) consolestate.pendinginput = "n";
+  });
+  keys.start(1);
+  mainwindow->Startsubmenu->trigger();
+}
+
+std::string screentext() {
+  std::string text;
+  for (const std::string& line : consolestate.screenlines) text += cp1250toutf8(line) + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, AGameInTheInterfaceLanguageIsSpokenInAVoiceOfIt) {
+  struct Case {
+    const char* name;
+    const char* settings;  // the environment
+    bool chosen;           // the user chose the voice in the voice dialog
+    const char* voice;     // selected for the game
+    const char* language;  // the system voice is told; "" nothing
+    const char* line;      // on the screen after the game
+  };
+  // One section: "voice" and "Voice" are one name, and the first holds the keys.
+  const std::string voices = "[voice]\nvoiceallowed=1\nperson=Anna\n";
+  const Case cases[] = {
+      {"English", "[environment]\nlanguage=2000\ngamelanguage=1\n", false, "Olga", "en", "Evaluation:"},
+      {"Slovak", "[environment]\nlanguage=3000\ngamelanguage=1\n", false, "Petr", "sk", "Vyhodnotenie:"},
+      {"a voice the user chose stays", "[environment]\nlanguage=2000\ngamelanguage=1\n", true, "Anna", "en",
+       "Evaluation:"},
+      {"the Czech game keeps the voice", "[environment]\nlanguage=2000\n", false, "Anna", "", "Vyhodnocení:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standins::voicenames = {"Anna", "Jakub", "Petr", "Olga"};
+    standins::voicelanguages = {"cs", "cs", "sk", "en"};
+    speechstate.makevoiceenumerator = [] { return std::make_unique<standins::enumerator>(); };
+    speechstate.makesystemvoice = [] { return std::make_unique<standins::voice>(); };
+    destroywindows();
+    std::filesystem::remove(settingsstate.settingsfile);
+    start(c.settings + voices + (c.chosen ? "chosen=1\n" : ""));
+    standins::take();
+    playquietgame();
+    ASSERT_TRUE(speechstate.selectedmode.has_value());
+    EXPECT_EQ(speechstate.selectedmode->name, c.voice);
+    const std::vector<std::string> said = standins::take();
+    const bool told = std::find(said.begin(), said.end(), std::string("language:") + c.language) != said.end();
+    EXPECT_EQ(told, *c.language != 0);
+    EXPECT_NE(screentext().find(c.line), std::string::npos) << screentext();
+    EXPECT_EQ(readprofilestring(settingsstate.settingsfile, "Voice", "person", ""), "Anna") << "the user's voice is kept";
+  }
+  standins::voicelanguages.clear();
+}
+
+TEST_F(MainWindowTest, HowToPlayShowsTheRulesInTheReviewWindow) {
+  start("[environment]\nlanguage=2000\ngamelanguage=1\n");
+  EXPECT_EQ(mainwindow->howtoplayitem->text(), q("How to &play"));
+  EXPECT_EQ(mainwindow->helpmenu->actions().indexOf(mainwindow->howtoplayitem), 0);
+  QString title, text;
+  keys::closewhenshown close(reviewwindow, [&] {
+    title = reviewwindow->windowTitle();
+    text = reviewwindow->virtualscrmemo->toPlainText();
+  });
+  mainwindow->howtoplayitem->trigger();
+  EXPECT_TRUE(close.shown());
+  EXPECT_EQ(title, q("How to play"));
+  EXPECT_TRUE(text.startsWith(q("Rada 21 is twenty-one"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(q("Press y for yes"))) << text.toStdString();
+  EXPECT_EQ(reviewwindow->windowTitle(), q("Screen")) << "the screen review keeps its own title";
 }
 
 TEST_F(MainWindowTest, ExceptionReachingTheEventLoopIsShownAndSurvived) {

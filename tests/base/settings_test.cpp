@@ -80,6 +80,65 @@ TEST(Settings, LanguageRoundTrip) {
   EXPECT_EQ(settingsstate.langbase, 3000);
 }
 
+TEST(Settings, GameLanguageIsCzechUnlessSetToTheInterfaces) {
+  struct Case {
+    const char* file;
+    int gamelanguage;
+  };
+  const Case cases[] = {
+      {"", czechgame},
+      {"[environment]\nlanguage=2000\n", czechgame},
+      {"[environment]\ngamelanguage=1\n", interfacegame},
+      {"[environment]\ngamelanguage=2\n", czechgame},
+      {"[environment]\ngamelanguage=abc\n", czechgame},
+  };
+  for (const Case& c : cases) {
+    testsupport::writefile(settingsstate.settingsfile, c.file);
+    settingsstate.gamelanguage = 7;
+    readgamelanguage();
+    EXPECT_EQ(settingsstate.gamelanguage, c.gamelanguage) << c.file;
+  }
+
+  // The base of the game's texts: the interface's only for English and
+  // Slovak, and only when the game follows it.
+  const int bases[] = {1000, 2000, 3000, 4000, 0};
+  for (int base : bases) {
+    settingsstate.langbase = base;
+    settingsstate.gamelanguage = czechgame;
+    EXPECT_EQ(gamelanguagebase(), 1000) << base;
+    settingsstate.gamelanguage = interfacegame;
+    EXPECT_EQ(gamelanguagebase(), base == 2000 || base == 3000 ? base : 1000) << base;
+  }
+}
+
+TEST(Settings, ANewGameLanguageForgetsTheVoiceChosenForTheOldOne) {
+  testsupport::writefile(settingsstate.settingsfile, "[environment]\nlanguage=2000\n[Voice]\nchosen=1\n");
+  readlanguage();
+  readvoicechosen();
+  EXPECT_TRUE(settingsstate.voicechosen);
+  // Stored again unchanged: the voice stays the user's.
+  writegamelanguage();
+  EXPECT_EQ(readfile(settingsstate.settingsfile),
+            "[environment]\nlanguage=2000\ngamelanguage=0\n[Voice]\nchosen=1\n");
+  EXPECT_TRUE(settingsstate.voicechosen);
+
+  setgamelanguage(interfacegame);
+  writegamelanguage();
+  EXPECT_EQ(readfile(settingsstate.settingsfile),
+            "[environment]\nlanguage=2000\ngamelanguage=1\n[Voice]\nchosen=0\n");
+  EXPECT_FALSE(settingsstate.voicechosen);
+
+  // So does a new interface language, which the game follows.
+  writevoicechosen(true);
+  setlangbase(3000);
+  writegamelanguage();
+  writelanguage();
+  readvoicechosen();
+  EXPECT_FALSE(settingsstate.voicechosen);
+  readgamelanguage();
+  EXPECT_EQ(settingsstate.gamelanguage, interfacegame);
+}
+
 TEST(Settings, VoiceKeysKeepTheirSpellingAndDefaults) {
   EXPECT_EQ(readvoiceperson(), "");
   EXPECT_EQ(readvoicepitch(), 0);

@@ -58,7 +58,9 @@ def main(bindir):
         env = shown(d, "Nastavení prostředí")
         assert focused(d, env) == "Čeština"
         assert controls(env) == [("panel", "jazyk"), ("radio button", "Čeština"), ("radio button", "English"),
-                                 ("radio button", "Slovenčina"), ("push button", "Ok"),
+                                 ("radio button", "Slovenčina"), ("panel", "Jazyk hry"),
+                                 ("radio button", "Čeština, jako v zápisníku"),
+                                 ("radio button", "Jazyk rozhraní"), ("push button", "Ok"),
                                  ("push button", "Zrušit")], controls(env)
         d.key("Down")
         d.wait(lambda: env.name == "environment settings", 20, "the dialog to be renamed in English")
@@ -91,9 +93,9 @@ def main(bindir):
         assert "sndvolume=-2000" in ini(d), ini(d)
 
         # Program and Help share their accelerator: the second Alt+P opens
-        # Help, whose only item is About.
+        # Help, where A is About.
         d.focus("zelkra -")
-        d.key("alt+p", "alt+p", "Return")
+        d.key("alt+p", "alt+p", "a")
         about = shown(d, "O programu")
         assert focused(d, about) == "Ok"
         names = [name for role, name in controls(about)]

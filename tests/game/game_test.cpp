@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 
 #include "base/settings.h"
 #include "console/input.h"
@@ -40,8 +42,13 @@ std::string spokentext(const std::string& entry) {
   return cp1250toutf8(text);
 }
 
+// The two questions in the three languages of the game; the translated
+// games add which key is yes the first time.
 bool isquestion(const std::string& utf8) {
-  return utf8 == "Chceš ještě kartu?" || utf8 == "Chceš pokračovat?";
+  for (const char* q : {"Chceš ještě kartu?", "Chceš pokračovat?", "Do you want another card?",
+                        "Do you want to go on?", "Chceš ešte kartu?", "Chceš pokračovať?"})
+    if (utf8.rfind(q, 0) == 0) return true;
+  return false;
 }
 
 // The player: the input dialog gives the next bet; an answer is posted as a
@@ -615,4 +622,237 @@ TEST(Evaluation, FirstRowThatHolds) {
     EXPECT_EQ(dealoutcome(cd, pd, c.computerpoints, c.playerpoints, c.computercards, c.playercards), c.row)
         << c.name;
   }
+}
+
+namespace {
+
+// The numbers of a line, in their order.
+strings numbersin(const std::string& line) {
+  strings out;
+  const std::regex number("[0-9]+");
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it)
+    out.push_back(it->str());
+  return out;
+}
+
+struct TranslatedCase {
+  const char* name;
+  std::uint32_t seed;
+  std::deque<std::string> bets;
+  std::deque<std::string> answers;  // in Czech: "a" is yes
+  bool sounds = false;              // with the device's sounds (each takes its time)
+};
+// Between them every text of the game: each outcome row, each farewell,
+// each refusal of a bet, a second deal.
+const TranslatedCase translatedcases[] = {
+    {"row 1", 0, {"10"}, {"n", "n"}},
+    {"row 2", 0, {"10"}, {"a", "n", "n"}},
+    {"row 3", 2, {"10"}, {"a", "a", "a", "n", "n"}},
+    {"row 4", 14, {"10"}, {"a", "a", "n", "n"}},
+    {"row 5", 283, {"10"}, {"a", "n", "n"}},
+    {"row 6", 28, {"10"}, {"a", "a", "a", "n", "n"}},
+    {"row 7", 12, {"10"}, {"n", "n"}},
+    {"row 8", 4, {"10"}, {"a", "a", "a", "a", "a", "n", "n"}},
+    {"row 9 after passing 21", 0, {"10"}, {"a", "a", "n"}, true},
+    {"row 10", 36, {"10"}, {"a", "a", "a", "n", "n"}},
+    {"farewell 1", 0, {"100"}, {"n", "a"}},
+    {"farewell 2", 0, {"100"}, {"a", "n", "a"}},
+    {"farewell 3", 0, {"100"}, {"a", "a", "a"}},
+    {"farewell 5", 0, {"100"}, {"a", "n", "n"}},
+    {"farewell 6", 0, {"100"}, {"n", "n"}},
+    {"farewell 7", 0, {"100"}, {"a", "a", "N"}},
+    {"refused bets", 0, {"0", "", "0.5", "-5", "150", "abc", "7.9", "100", "1"}, {"n", "a", "n", "n"}},
+    {"the computer's money", 0, {"7", "100", "200", "1"}, {"a", "n", "a", "n", "n"}},
+    {"two deals", 1234, {"10", "20"}, {"a", "n", "a", "a", "n", "n"}, true},
+    {"five cards, a card and a point", 24, {"1"}, {"n", "n"}},
+};
+
+struct Language {
+  const char* name;
+  int base;
+  const char* yes;
+  std::set<std::string> sharedwords;  // lines the language says as the Czech game does
+};
+const Language english{"English", 2000, "y", {}};
+const Language slovak{"Slovak", 3000, "a", {"dáma", "eso"}};
+
+using GameTranslated = GameRows<TranslatedCase>;
+
+}  // namespace
+
+// Each scripted game is played in Czech (the default setting) and then in
+// English and Slovak with the same deck and answers: the same lines, sounds
+// and numbers in the same order, and nothing left in Czech.
+TEST_P(GameTranslated, SameGameInEnglishAndSlovak) {
+  const TranslatedCase& c = GetParam();
+  if (c.sounds) soundson();
+  const strings czech = play(c.seed, c.bets, c.answers);
+  ASSERT_FALSE(czech.empty());
+  const std::set<std::string> czechlines(czech.begin(), czech.end());
+  for (const Language& l : {english, slovak}) {
+    SCOPED_TRACE(l.name);
+    settingsstate.gamelanguage = interfacegame;
+    settingsstate.langbase = l.base;
+    std::deque<std::string> answers;
+    for (const std::string& a : c.answers) answers.push_back(a == "a" ? l.yes : a);
+    player.install();
+    const strings said = play(c.seed, c.bets, answers);
+    settingsstate.gamelanguage = czechgame;
+    settingsstate.langbase = 1000;
+
+    ASSERT_EQ(said.size(), czech.size()) << "the same lines and sounds";
+    for (std::size_t i = 0; i < said.size(); ++i) {
+      if (czech[i].rfind("sound:", 0) == 0) {
+        EXPECT_EQ(said[i], czech[i]) << "step " << i;
+        continue;
+      }
+      // The greeting's file name is gone: it points to How to play.
+      if (i > 0) {
+        EXPECT_EQ(numbersin(said[i]), numbersin(czech[i])) << "step " << i << ": " << said[i];
+      }
+      for (const char* letter : {"ě", "ř", "ů", "Ě", "Ř", "Ů"})
+        EXPECT_EQ(said[i].find(letter), std::string::npos) << "a Czech letter: " << said[i];
+      const bool number = !said[i].empty() && said[i].find_first_not_of("0123456789") == std::string::npos;
+      if (!number && !l.sharedwords.count(said[i])) {
+        EXPECT_EQ(czechlines.count(said[i]), 0u) << "a Czech line: " << said[i];
+      }
+    }
+    // The first of each question tells the key for yes; the later ones do not.
+    const std::string hint = l.base == 2000 ? " Press y for yes." : " Pre áno stlač a.";
+    for (const std::string question : {l.base == 2000 ? "Do you want another card?" : "Chceš ešte kartu?",
+                                       l.base == 2000 ? "Do you want to go on?" : "Chceš pokračovať?"}) {
+      const long asked = std::count_if(said.begin(), said.end(),
+                                       [&](const std::string& s) { return s.rfind(question, 0) == 0; });
+      if (asked == 0) continue;
+      EXPECT_EQ(std::count(said.begin(), said.end(), question + hint), 1) << question;
+      EXPECT_EQ(std::count(said.begin(), said.end(), question), asked - 1) << question;
+    }
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Game, GameTranslated, ::testing::ValuesIn(translatedcases),
+                         casename::by([](const TranslatedCase& c) { return std::string(c.name); }));
+
+TEST_F(Game, TranslatedGamesSpeakTheirOwnWords) {
+  settingsstate.gamelanguage = interfacegame;
+  settingsstate.langbase = 2000;
+  const strings english = play(1234, {"10"}, {"y", "n", "n"});
+  const strings expected = {
+      "Card game Rada 21;;; If you want the rules of this game, choose How to play in the Help menu. Have fun.",
+      "You have 100 dollars, I have 100 dollars.",
+      "How many dollars shall we play for?",
+      "All right, we'll play for 10 dollars",
+      "Now wait a moment, I am shuffling the cards.",
+      "Let's begin.",
+      "I am taking cards",
+      "Your turn.",
+      "I am giving you a card.",
+      "ace",
+      "11",
+      "Do you want another card? Press y for yes.",
+      "10",
+      "21",
+      "Do you want another card?",
+      "I had 5 cards and 17 points.",
+      "Evaluation:",
+      "You had 21, so you are the winner. ",
+      "10 dollars are yours.",
+      "Do you want to go on? Press y for yes.",
+      "What a coward you are. You had ",
+      "110 dollars and I had 90 dollars.",
+  };
+  EXPECT_EQ(english, expected);
+
+  player.install();
+  settingsstate.langbase = 3000;
+  const strings slovak = play(1234, {"1"}, {"a", "n", "n"});
+  EXPECT_EQ(slovak[3], "Dobre, hráme teda o 1 dolár");
+  EXPECT_EQ(slovak[15], "Mal som 5 kariet a 17 bodov.");
+  EXPECT_EQ(slovak[18], "1 dolár je tvoj.");
+  EXPECT_EQ(slovak.back(), "101 dolárov a ja 99 dolárov.");
+}
+
+TEST_F(Game, AnInterfaceWithoutATranslatedGameGetsTheCzechOne) {
+  // Czech, or a language base without texts: the game as the notetaker's.
+  for (int base : {1000, 4000}) {
+    settingsstate.gamelanguage = interfacegame;
+    settingsstate.langbase = base;
+    player.install();
+    const strings said = play(0, {"10"}, {"n", "n"});
+    ASSERT_GE(said.size(), 3u);
+    EXPECT_EQ(said[2], "O kolik dolarů budeme hrát?") << base;
+    EXPECT_EQ(said.back(), "90 dolarů a já 110 dolarů.") << base;
+  }
+}
+
+TEST(GameCounts, PluralFormsFrom0To25) {
+  // The form each number takes, by the number: Czech and Slovak have a form
+  // for 1, one for 2 to 4 and one for the rest; English one for 1 and one
+  // for the rest.
+  auto form = [](int n, const char* one, const char* few, const char* many) {
+    return std::to_string(n) + (n == 1 ? one : n >= 2 && n <= 4 ? few : many);
+  };
+  for (int n = 0; n <= 25; ++n) {
+    SCOPED_TRACE(n);
+    auto said = [n](int base, gamecount what) { return cp1250toutf8(gamecounted(base, what, n)); };
+    EXPECT_EQ(said(2000, gamecount::money), form(n, " dollar", " dollars", " dollars"));
+    EXPECT_EQ(said(2000, gamecount::cards), form(n, " card", " cards", " cards"));
+    EXPECT_EQ(said(2000, gamecount::points), form(n, " point", " points", " points"));
+    EXPECT_EQ(said(2000, gamecount::mine), form(n, " dollar is mine.", " dollars are mine.", " dollars are mine."));
+    EXPECT_EQ(said(2000, gamecount::yours),
+              form(n, " dollar is yours.", " dollars are yours.", " dollars are yours."));
+    EXPECT_EQ(said(2000, gamecount::forfeit),
+              form(n, " dollar is forfeited to the state.", " dollars is forfeited to the state.",
+                   " dollars is forfeited to the state."));
+    EXPECT_EQ(said(3000, gamecount::money), form(n, " dolár", " doláre", " dolárov"));
+    EXPECT_EQ(said(3000, gamecount::cards), form(n, " kartu", " karty", " kariet"));
+    EXPECT_EQ(said(3000, gamecount::points), form(n, " bod", " body", " bodov"));
+    EXPECT_EQ(said(3000, gamecount::mine), form(n, " dolár je môj.", " doláre sú moje.", " dolárov je mojich."));
+    EXPECT_EQ(said(3000, gamecount::yours),
+              form(n, " dolár je tvoj.", " doláre sú tvoje.", " dolárov je tvojich."));
+    EXPECT_EQ(said(3000, gamecount::forfeit),
+              form(n, " dolára sa zabavuje v prospech štátu.", " dolárov sa zabavuje v prospech štátu.",
+                   " dolárov sa zabavuje v prospech štátu."));
+    // The Czech game as the notetaker says it: "dolarů" whatever the number,
+    // one card as words.
+    EXPECT_EQ(said(1000, gamecount::money), std::to_string(n) + " dolarů");
+    EXPECT_EQ(said(1000, gamecount::cards), n == 1 ? "jednu kartu" : form(n, "", " karty", " karet"));
+    EXPECT_EQ(said(1000, gamecount::points), std::to_string(n) + " bodů");
+    EXPECT_EQ(said(1000, gamecount::forfeit), std::to_string(n) + " dolarů se zabavuje ve prospěch státu.");
+  }
+}
+
+TEST(GameRules, AScreenOfRulesInEachInterfaceLanguage) {
+  struct Case {
+    int base, gamelanguage;
+    const char* yes;          // a sentence that names the key for yes
+    const char* czechnote;    // "" when the reader's game speaks the reader's language
+  };
+  const Case cases[] = {
+      {1000, czechgame, "Pro ano stiskni a,", ""},
+      {2000, interfacegame, "Press y for yes;", ""},
+      {3000, interfacegame, "Pre áno stlač a,", ""},
+      {2000, czechgame, "Press a for yes;", "This game speaks Czech"},
+      {3000, czechgame, "Pre áno stlač a,", "Táto hra hovorí po česky"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.base) + (c.gamelanguage == czechgame ? " with the Czech game" : ""));
+    settingsstate.gamelanguage = c.gamelanguage;
+    settingsstate.langbase = c.base;
+    const strings lines = gamerules(c.base);
+    EXPECT_GE(lines.size(), 8u);
+    EXPECT_LE(lines.size(), 24u) << "one screen";
+    std::string text;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), 80u) << cp1250toutf8(line);
+      EXPECT_EQ(line.find('?'), std::string::npos) << "a character without a byte: " << cp1250toutf8(line);
+      text += cp1250toutf8(line) + " ";
+    }
+    EXPECT_NE(text.find(c.yes), std::string::npos) << text;
+    EXPECT_EQ(text.find("This game speaks Czech") != std::string::npos ||
+                  text.find("Táto hra hovorí po česky") != std::string::npos,
+              *c.czechnote != 0)
+        << text;
+    for (const char* fact : {"32", "100", "15", "21", "11"}) EXPECT_NE(text.find(fact), std::string::npos) << fact;
+  }
+  settingsstate.reset();
 }

@@ -142,7 +142,7 @@ class ReviewWindowTest : public ::testing::Test {
     loadwavebank();
     speechstate.makevoiceenumerator = [] { return std::make_unique<listeningvoices>(); };
     sapi4startup();
-    speechstate.selectedmode = voicemode{"id-Jakub", "Jakub"};
+    speechstate.selectedmode = voicemode{"id-Jakub", "Jakub", ""};
     selectvoice();
     settingsstate.voiceallowed = true;
     speechstate.keynames[0] = {'\r', endofline};

@@ -164,6 +164,26 @@ TEST_F(SystemVoiceTest, SentencesAndKeyNamesAreSpokenAndAPurgeEndsTheWait) {
   EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
 }
 
+TEST_F(SystemVoiceTest, TheGamesLanguageIsGivenToTheServiceAndItsTextsAreSpoken) {
+  // The service's own voice for English and Slovak; a code it has no voice
+  // for leaves the voice as it was and still speaks.
+  for (const char* code : {"en", "sk", "xx"}) {
+    SCOPED_TRACE(code);
+    setsystemvoicelanguage(code);
+    speakwait("Do you want another card?");
+    EXPECT_EQ(waitforservice({1, 1, 0}), (servicecounts{1, 1, 0}));
+  }
+  // A new connection is told the language before its first text.
+  speechstate.voice5.reset();
+  connectsystemvoice();
+  speakwait("Evaluation:");
+  EXPECT_EQ(waitforservice({1, 1, 0}), (servicecounts{1, 1, 0}));
+  EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
+  // The service's own choice again for the connections of the other tests
+  // (the connection's client lives through the whole program).
+  setsystemvoicelanguage("");
+}
+
 TEST_F(SystemVoiceTest, MalformedMarkupAndBigTextsEndCleanly) {
   speechstate.keynames[1] = {'b', "<say-as interpret-as=\"characters\">b</say"};
   speechstate.keynames[2] = {'c', "<<&>"};

@@ -190,6 +190,42 @@ TEST_F(VoiceDialogTest, SavedSettingsAreAppliedInOrderAndMatchTheVoiceWithoutCas
   EXPECT_EQ(last, (strings{"inject:\\Pit=20\\", "inject:\\Spd=300\\", "inject:\\Vol=51200\\"}));
 }
 
+TEST_F(VoiceDialogTest, AGameLanguagesVoiceKeepsTheUsersSettingsAndIsNotSaved) {
+  standins::voicenames = {"Anna", "Jakub", "Petr", "Olga"};
+  standins::voicelanguages = {"cs", "cs", "en-gb", "en"};
+  sapi4startup();
+  fillvoicelist();
+  writeprofilestring(settingsstate.settingsfile, "Voice", "person", "Jakub");
+  writeprofileinteger(settingsstate.settingsfile, "Voice", "speed", 300);
+  standins::take();
+  // "en" itself before a regional English.
+  EXPECT_TRUE(selectlanguagevoice("en"));
+  const strings all = without(standins::take(), "reset");
+  standins::voicelanguages.clear();
+  EXPECT_NE(std::find(all.begin(), all.end(), "select:Olga"), all.end()) << "the first voice of \"en\"";
+  EXPECT_NE(std::find(all.begin(), all.end(), "inject:\\Spd=300\\"), all.end()) << "the user's speed";
+  EXPECT_EQ(readprofilestring(settingsstate.settingsfile, "Voice", "person", ""), "Jakub") << "not saved";
+  EXPECT_FALSE(selectlanguagevoice("sk")) << "no Slovak voice";
+  EXPECT_EQ(voicedialog->voicelist->currentItem()->text(), "Olga");
+}
+
+TEST_F(VoiceDialogTest, OkInTheDialogMakesTheVoiceTheUsersAlsoForTheGame) {
+  writeprofilestring(settingsstate.settingsfile, "Voice", "chosen", "0");
+  whenannounced([] { key(Qt::Key_Return); });
+  Voicesubmenucommand();
+  EXPECT_TRUE(settingsstate.voicechosen);
+  EXPECT_EQ(readprofilestring(settingsstate.settingsfile, "Voice", "chosen", ""), "1");
+}
+
+TEST_F(VoiceDialogTest, TheSystemVoiceIsToldTheLanguageAlsoWhenItConnectsLater) {
+  speechstate.voice5.reset();
+  setsystemvoicelanguage("sk");
+  connectsystemvoice();
+  EXPECT_EQ(standins::take(), (strings{"language:sk", "connect"}));
+  setsystemvoicelanguage("en");
+  EXPECT_EQ(standins::take(), strings{"language:en"});
+}
+
 TEST_F(VoiceDialogTest, TheAttributeThatIsNotImplementedKeepsItsTrackBar) {
   voicedialog->pitchtb->setRange(0, 10);
   voicedialog->pitchtb->setValue(7);

@@ -158,6 +158,20 @@ TEST_F(VoiceEngineTest, VoicesAreCzechFirstSlovakSecondThenEspeakOrder) {
   EXPECT_EQ(voicedialog->voicelist->currentRow(), 0);  // no "Jakub": the first voice
 }
 
+TEST_F(VoiceEngineTest, TheGameFindsEspeaksCzechSlovakAndEnglishVoices) {
+  const auto modes = speechstate.modeenumerator->modes();
+  for (const char* code : {"cs", "sk", "en"}) {
+    const int index = languagevoice(code);
+    ASSERT_GE(index, 0) << code;
+    const std::string& language = modes[std::size_t(index)].language;
+    EXPECT_EQ(language.substr(0, 2), code);
+  }
+  EXPECT_EQ(languagevoice("cs"), 0);
+  EXPECT_EQ(languagevoice("sk"), 1);
+  EXPECT_EQ(languagevoice("xx"), -1);
+  EXPECT_EQ(languagevoice(""), -1);
+}
+
 TEST_F(VoiceEngineTest, AttributesClampSoTheRangesReachTheTrackBars) {
   EXPECT_EQ(voicedialog->speedtb->minimum(), 80);
   EXPECT_EQ(voicedialog->speedtb->maximum(), 450);

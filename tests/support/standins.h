@@ -81,11 +81,14 @@ struct engine : voiceengine {
 
 inline const std::vector<std::string> defaultvoicenames = {"Anna", "Jakub", "Petr"};
 inline std::vector<std::string> voicenames = defaultvoicenames;
+// The languages of the voices by their place in voicenames; "" beyond it.
+inline std::vector<std::string> voicelanguages;
 
 struct enumerator : voiceenumerator {
   std::vector<voicemode> modes() override {
     std::vector<voicemode> out;
-    for (const auto& n : voicenames) out.push_back({"id-" + n, n});
+    for (std::size_t i = 0; i < voicenames.size(); ++i)
+      out.push_back({"id-" + voicenames[i], voicenames[i], i < voicelanguages.size() ? voicelanguages[i] : ""});
     return out;
   }
   std::unique_ptr<voiceengine> select(const voicemode& mode) override {
@@ -97,6 +100,7 @@ struct enumerator : voiceenumerator {
 struct voice : systemvoice {
   int pending = 0;
   void connect() override { said.push_back("connect"); }
+  void setlanguage(const std::string& code) override { said.push_back("language:" + code); }
   void speak(const std::string& text, speakoptions options) override {
     said.push_back("speak:" + text + (options.purge ? ":purge" : "") + (options.ssml ? ":ssml" : ""));
     if (options.purge) {
@@ -127,6 +131,7 @@ inline void reset() {
   ontext = nullptr;
   pitchmissing = false;
   voicenames = defaultvoicenames;
+  voicelanguages.clear();
 }
 inline const bool registered = registerreset(reset);
 
