@@ -3,7 +3,8 @@ and asks the window to close), a speech-dispatcher always running, and real
 key presses with a typing rhythm of real hands. Every way out that ends at
 once must end, with ram.dat complete, beside the running speech service;
 braille chords typed in the main window must reach the game whatever their
-rhythm; Alt with a letter or digit types nothing into the input dialog; and
+rhythm; every way the session ends it (signals, the window manager's
+close request, the X server gone) saves ram.dat whole; Alt with a letter or digit types nothing into the input dialog; and
 without a sound device a bet can still be typed in braille chords."""
 import os
 import subprocess
@@ -58,7 +59,7 @@ def ended(d, what):
     """The process ends within a bound; the time it took is reported."""
     t0 = time.monotonic()
     try:
-        rc = d.app.wait(timeout=2)
+        rc = d.app.wait(timeout=2 * desktop.TIMESCALE)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"{what}: zelkra still running 2 s after the key")
     took = time.monotonic() - t0
@@ -101,6 +102,71 @@ def exits(bindir):
                 reach(d)
                 leave(d)
                 ended(d, label)
+
+
+SHUFFLING = "míchám karty"
+AFTERSHUFFLE = "Začínáme."
+
+
+def sessionends(bindir):
+    """Every way the desktop ends the application from outside: each saves
+    ram.dat whole (the image it read, byte for byte), leaves zelkra.ini as
+    it was and nothing half-written beside them, and ends with status 0;
+    in the shuffle, whose clicks once kept the application deaf, and in
+    the input dialog. Without a voice the shuffle starts as soon as its
+    line is on the screen."""
+    settings = "[voice]\nvoiceallowed=0\n[sounds]\nzelkrasounds=1\n"
+    image = bytes((i * 7 + 3) % 256 for i in range(65536))
+
+    def inshuffle(d):
+        d.waitfor(BET)
+        active(d, "Vlož data")
+        d.type("10")
+        d.key("Return")
+        d.waitfor(SHUFFLING)
+        assert AFTERSHUFFLE not in d.screentext(), "the shuffle ended before the way out"
+
+    def ininput(d):
+        d.waitfor(BET)
+        active(d, "Vlož data")
+
+    def signal(number):
+        return lambda d: d.app.send_signal(number)
+
+    def displaygone(d):
+        d.xvfb.kill()
+        d.xvfb.wait()
+
+    ways = [
+        ("SIGTERM", signal(15)),
+        ("SIGHUP", signal(1)),
+        ("SIGINT", signal(2)),
+        # openbox takes Alt+F4 and asks the window to close.
+        ("the window manager's close request", lambda d: d.key("alt+F4")),
+        ("the X server gone", displaygone),
+    ]
+    places = [("the shuffle", inshuffle, ways),
+              ("the input dialog", ininput, [ways[0], ways[-1]])]
+    for place, reach, leave in places:
+        for way, act in leave:
+            label = f"{way} during {place}"
+            with Desktop(bindir, settings) as d:
+                with open(os.path.join(d.work, "ram.dat"), "wb") as f:
+                    f.write(image)
+                d.start()
+                d.key("ctrl+s")
+                reach(d)
+                act(d)
+                ended(d, label)
+                with open(os.path.join(d.work, "ram.dat"), "rb") as f:
+                    assert f.read() == image, f"{label}: ram.dat is not the image the game ran with"
+                with open(os.path.join(d.work, "zelkra.ini"), encoding="cp1250") as f:
+                    ini = f.read()
+                assert "voiceallowed=0" in ini and "zelkrasounds=1" in ini, (label, ini)
+                left = sorted(set(os.listdir(d.work)) - {"ram.dat", "zelkra.ini", "zelkra", "sounds.dat",
+                                                          "home", "run", "openbox.log"}
+                              - {n for n in os.listdir(d.work) if n.endswith((".zbt", ".zky"))})
+                assert not left, f"{label}: left beside the files: {left}"
 
 
 def chords(bindir):
@@ -179,7 +245,7 @@ def nosound(bindir):
 
 
 def main(bindir):
-    only = sys.argv[2:] or ["exits", "chords", "altkeys", "nosound"]
+    only = sys.argv[2:] or ["exits", "sessionends", "chords", "altkeys", "nosound"]
     for name in only:
         print(name)
         globals()[name](bindir)
