@@ -4,9 +4,11 @@ key presses with a typing rhythm of real hands. Every way out that ends at
 once must end, with ram.dat complete, beside the running speech service;
 braille chords typed in the main window must reach the game whatever their
 rhythm; every way the session ends it (signals, the window manager's
-close request, the X server gone) saves ram.dat whole; Alt with a letter or digit types nothing into the input dialog; and
+close request, the session manager's save request, the X server gone)
+saves ram.dat whole; Alt with a letter or digit types nothing into the input dialog; and
 without a sound device a bet can still be typed in braille chords."""
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -130,19 +132,25 @@ def sessionends(bindir):
         d.waitfor(BET)
         active(d, "Vlož data")
 
-    def signal(number):
+    def sending(number):
         return lambda d: d.app.send_signal(number)
 
     def displaygone(d):
         d.xvfb.kill()
         d.xvfb.wait()
 
+    def sessionsave(d):
+        d.session.stdin.write("save\n")
+        d.session.stdin.flush()
+        assert d.session.stdout.readline().strip() == "saving"
+
     ways = [
-        ("SIGTERM", signal(15)),
-        ("SIGHUP", signal(1)),
-        ("SIGINT", signal(2)),
+        ("SIGTERM", sending(signal.SIGTERM)),
+        ("SIGHUP", sending(signal.SIGHUP)),
+        ("SIGINT", sending(signal.SIGINT)),
         # openbox takes Alt+F4 and asks the window to close.
         ("the window manager's close request", lambda d: d.key("alt+F4")),
+        ("the session manager's save request", sessionsave),
         ("the X server gone", displaygone),
     ]
     places = [("the shuffle", inshuffle, ways),
@@ -153,18 +161,33 @@ def sessionends(bindir):
             with Desktop(bindir, settings) as d:
                 with open(os.path.join(d.work, "ram.dat"), "wb") as f:
                     f.write(image)
-                d.start()
-                d.key("ctrl+s")
-                reach(d)
-                act(d)
-                ended(d, label)
+                # A desktop's session manager, as SESSION_MANAGER names it.
+                d.session = subprocess.Popen([os.path.join(bindir, "sessionmanager")], stdin=subprocess.PIPE,
+                                             stdout=subprocess.PIPE, text=True)
+                try:
+                    address = d.session.stdout.readline().strip()
+                    assert address, "the session manager gave no address"
+                    trace = os.path.join(d.work, "speech.trace")
+                    d.start(env=dict(d.env(), SESSION_MANAGER=address, ZELKRA_SPEECH_TRACE=trace))
+                    d.key("ctrl+s")
+                    reach(d)
+                    act(d)
+                    ended(d, label)
+                    # Every text is traced, heard or not: the game went no
+                    # further than where it was left.
+                    with open(trace, encoding="utf-8") as f:
+                        said = f.read()
+                    assert AFTERSHUFFLE not in said, f"{label}: the game went on after the way out:\n{said}"
+                finally:
+                    desktop.stop(d.session)
                 with open(os.path.join(d.work, "ram.dat"), "rb") as f:
                     assert f.read() == image, f"{label}: ram.dat is not the image the game ran with"
                 with open(os.path.join(d.work, "zelkra.ini"), encoding="cp1250") as f:
                     ini = f.read()
                 assert "voiceallowed=0" in ini and "zelkrasounds=1" in ini, (label, ini)
                 left = sorted(set(os.listdir(d.work)) - {"ram.dat", "zelkra.ini", "zelkra", "sounds.dat",
-                                                          "home", "run", "openbox.log"}
+                                                          "home", "run", "openbox.log",
+                                                          "speech.trace"}
                               - {n for n in os.listdir(d.work) if n.endswith((".zbt", ".zky"))})
                 assert not left, f"{label}: left beside the files: {left}"
 
