@@ -192,6 +192,28 @@ def sessionends(bindir):
                 assert not left, f"{label}: left beside the files: {left}"
 
 
+def shufflekeys(bindir):
+    """Keys typed during the shuffle wait for its end, and come in the order
+    they were typed: "a" then "n" leaves "n", the answer to the first
+    "another card?", so the hand ends at once; "a" last would deal again."""
+    with Desktop(bindir, "[voice]\nvoiceallowed=0\n") as d:
+        d.start()
+        d.key("ctrl+s")
+        d.waitfor(BET)
+        active(d, "Vlož data")
+        d.type("10")
+        d.key("Return")
+        d.waitfor(SHUFFLING)
+        active(d, "zelkra -")
+        d.type("an")
+        assert AFTERSHUFFLE not in d.screentext(), "the shuffle ended before the keys"
+        d.waitfor("Měl jsem ")
+        asked = d.screentext().count("Chceš ještě kartu?")
+        assert asked == 1, f"asked for another card {asked} times:\n{d.screentext()}"
+        d.key("alt+F4")
+        assert d.waitexit() == 0
+
+
 def chords(bindir):
     """Chords in the main window with the rhythms of real hands."""
     with Desktop(bindir, FASTVOICE + "[keyboard]\nbraillekeys=1\n") as d:
@@ -268,7 +290,7 @@ def nosound(bindir):
 
 
 def main(bindir):
-    only = sys.argv[2:] or ["exits", "sessionends", "chords", "altkeys", "nosound"]
+    only = sys.argv[2:] or ["exits", "sessionends", "shufflekeys", "chords", "altkeys", "nosound"]
     for name in only:
         print(name)
         globals()[name](bindir)
