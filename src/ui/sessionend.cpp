@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +23,7 @@ struct sessionwatchstate {
   int pipefds[2] = {-1, -1};
   std::unique_ptr<QSocketNotifier> notifier;
   bool watching = false;
+  std::vector<int> handled;  // the signals given to onendsignal
   bool exithandlerset = false;
   bool ending = false;
 };
@@ -72,7 +75,7 @@ void watchsessionend(std::function<void(bool displaylost)> end) {
       action.sa_handler = onendsignal;
       sigemptyset(&action.sa_mask);
       action.sa_flags = SA_RESTART;
-      ::sigaction(signal, &action, nullptr);
+      if (::sigaction(signal, &action, nullptr) == 0) sessionwatch.handled.push_back(signal);
     }
   }
   // Qt does not say whether a save request comes before the session ends
@@ -87,4 +90,15 @@ void watchsessionend(std::function<void(bool displaylost)> end) {
   sessionwatch.watching = true;
 }
 
-void stopwatchingsessionend() { sessionwatch.watching = false; }
+void stopwatchingsessionend() {
+  sessionwatch.watching = false;
+  // The orderly end is under way: a signal now ends the process as it
+  // would without the watch (a library's exit handler may be slow), and
+  // the notifier goes while its event loop is still there.
+  for (int signal : std::exchange(sessionwatch.handled, {})) ::signal(signal, SIG_DFL);
+  sessionwatch.notifier.reset();
+  for (int& fd : sessionwatch.pipefds) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
