@@ -65,28 +65,65 @@ namespace {
 // keys; so on X11 the waits handle every event and the keys are taken out
 // before Qt sees them. The X server hands the keys sent back to Qt as it
 // handed the originals (marked as sent, which Qt does not look at).
+//
+// The order: keys come back in the order they were sent, and each is older
+// than any key that came from the keyboard after it was sent. So while keys
+// are on their way back, a key from the keyboard is held behind them; a key
+// coming back goes on at once unless a wait holds input or an older one is
+// held; and nothing is sent back while keys are still on their way (they
+// would overtake them). A send that never comes back (its window gone) is
+// given up after half a second.
 class x11keyholder : public QAbstractNativeEventFilter {
  public:
   explicit x11keyholder(xcb_connection_t* connection) : connection_(connection) {}
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (ui.inputholds == 0 || type != "xcb_generic_event_t") return false;
+    if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const std::uint8_t kind = event->response_type & 0x7f;
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
-    held_.push_back(*static_cast<const xcb_key_press_event_t*>(message));
-    return true;
+    const auto& key = *static_cast<const xcb_key_press_event_t*>(message);
+    bool hold = false;
+    if ((event->response_type & 0x80) != 0 && onthewayback_ > 0) {
+      --onthewayback_;
+      hold = ui.inputholds > 0 || heldback_ > 0;
+      if (hold) held_.insert(held_.begin() + long(heldback_++), key);
+    } else {
+      hold = ui.inputholds > 0 || onthewayback_ > 0 || !held_.empty();
+      if (hold) held_.push_back(key);
+    }
+    // Those held behind this one follow it.
+    if (ui.inputholds == 0 && onthewayback_ == 0) sendback();
+    return hold;
   }
 
-  void sendback() {
-    for (const xcb_key_press_event_t& key : std::exchange(held_, {}))
-      xcb_send_event(connection_, 0, key.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
-    xcb_flush(connection_);
+  // The outermost wait that holds input has ended.
+  void holdended() {
+    if (onthewayback_ == 0) sendback();
   }
 
  private:
+  void sendback() {
+    if (held_.empty()) return;
+    onthewayback_ += held_.size();
+    heldback_ = 0;
+    for (const xcb_key_press_event_t& key : std::exchange(held_, {}))
+      xcb_send_event(connection_, 0, key.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+    xcb_flush(connection_);
+    const unsigned long sent = ++sends_;
+    QTimer::singleShot(500, [this, sent] {
+      if (sends_ != sent || onthewayback_ == 0 || ui.inputholds > 0) return;
+      onthewayback_ = 0;
+      heldback_ = 0;
+      sendback();
+    });
+  }
+
   xcb_connection_t* connection_;
   std::vector<xcb_key_press_event_t> held_;
+  std::size_t onthewayback_ = 0;  // keys sent back, not yet come back
+  std::size_t heldback_ = 0;      // of held_, the first ones came back
+  unsigned long sends_ = 0;
 };
 
 // Made with the first wait on X11 and kept for the process: the filter is
@@ -117,7 +154,7 @@ void waitholdinginput(std::chrono::steady_clock::time_point until) {
       // Posted behind what is queued now, in the order they came.
       for (auto& f : std::exchange(ui.heldinput, {})) postasinput(std::move(f));
       if (x11 != nullptr) {
-        x11->sendback();
+        x11->holdended();
         return;
       }
       // The keys held back stay in the platform's queue, which is looked
