@@ -22,6 +22,7 @@ std::string percentofcore(double percent);
 void benchstartup(benchtable& table);
 void benchinput(benchtable& table);
 void benchtyping(benchtable& table);
+void benchpauses(benchtable& table);
 void benchsound(benchtable& table);
 void benchspeech(benchtable& table);
 void benchbraille(benchtable& table);

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
 
   // --section NAME runs one section only.
   const char* only = nullptr;
-  const char* const sections[] = {"startup", "input", "typing", "sound", "speech", "braille", "game"};
+  const char* const sections[] = {"startup", "input", "typing", "pauses", "sound", "speech", "braille", "game"};
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf("usage: zelkra-bench [--section NAME]\nsections:");
     for (const char* name : sections) std::printf(" %s", name);
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     ZelkraApplication app(appargc, argv);
     if (wanted("input")) benchinput(table);
     if (wanted("typing")) benchtyping(table);
+    if (wanted("pauses")) benchpauses(table);
     if (wanted("sound")) benchsound(table);
     if (wanted("speech")) benchspeech(table);
     if (wanted("braille")) benchbraille(table);

@@ -19,6 +19,7 @@
 #include "console/memory.h"
 #include "console/screen.h"
 #include "screenreader/screenreader.h"
+#include "ui/sessionend.h"
 #include "ui/ui.h"
 #include "review/reviewwindow.h"
 #include "sound/sound.h"
@@ -162,6 +163,29 @@ int commandline(int argc, char** argv, const pathslayout& layout) {
 
 }  // namespace
 
+namespace {
+
+// A way out from outside the application (the session's end, a signal, the
+// display gone): ram.dat is saved as Alt+F4 saves it and the application
+// ends at once, from whatever wait it is in. The settings need nothing:
+// every change is written when it is made. No message box can be shown
+// now, so a failed save is said on standard error and in the status.
+void endfromoutside(bool displaylost) {
+  int status = 0;
+  try {
+    saveramimage();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelkra: %s\n", e.what());
+    status = 1;
+  }
+  // Without the display the window system's layer is inside exit(): the
+  // sound device is left to the end of the process.
+  if (!displaylost) freesoundobjects();
+  endatonce(status);
+}
+
+}  // namespace
+
 int zelkramain(int argc, char** argv) {
   const pathslayout layout = decidepaths(systempathsinput());
   if (int code = commandline(argc, argv, layout); code >= 0) return code;
@@ -175,8 +199,11 @@ int zelkramain(int argc, char** argv) {
   usepaths(layout);
   createwindows();
   startscreenreaderwatch();
+  // Last of the start-up: its exit handler must run before the libraries'.
+  watchsessionend(endfromoutside);
   mainwindow->show();
   const int result = app.exec();
+  stopwatchingsessionend();
   stopscreenreaderwatch();
   return result;
 }

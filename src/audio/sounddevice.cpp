@@ -370,8 +370,15 @@ bool wave::playing() const {
   return state == AL_PLAYING;
 }
 
-void wave::playonce() {
+void wave::playonce(const waitfunction& waituntil) {
   using namespace std::chrono;
+  auto waitfor = [&](steady_clock::duration d) {
+    const auto until = steady_clock::now() + d;
+    if (waituntil)
+      waituntil(until);
+    else
+      std::this_thread::sleep_until(until);
+  };
   const double length_ms = 1000.0 * frames_ / rate_hz_;
   const bool wasloop = looped_;
   looped_ = false;
@@ -383,9 +390,8 @@ void wave::playonce() {
     // the output meanwhile.
     const auto id = soundoutput::planonce(plan);
     const auto deadline = steady_clock::now() + microseconds(std::llround(length_ms * 1000)) + seconds(1);
-    std::this_thread::sleep_for(microseconds(std::llround(std::max(0.0, length_ms - 2) * 1000)));
-    while ((soundoutput::planned(id) || playing()) && steady_clock::now() < deadline)
-      std::this_thread::sleep_for(microseconds(500));
+    waitfor(microseconds(std::llround(std::max(0.0, length_ms - 2) * 1000)));
+    while ((soundoutput::planned(id) || playing()) && steady_clock::now() < deadline) waitfor(microseconds(500));
     if (playing()) soundoutput::stopsource(source_);
     return;
   }

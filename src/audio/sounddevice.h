@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,11 @@ class wave {
   void start();
   void stop();
   // Plays the wave once from its start and returns when it has ended.
-  void playonce();
+  // While it sounds, the caller's thread waits in waituntil (given the
+  // steady-clock time to return at), which may do other work meanwhile:
+  // the UI thread answers its events there. Without it the thread sleeps.
+  using waitfunction = std::function<void(std::chrono::steady_clock::time_point)>;
+  void playonce(const waitfunction& waituntil = {});
   bool playing() const;
 
  private:

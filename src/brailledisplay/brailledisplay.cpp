@@ -12,8 +12,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,6 +23,7 @@
 
 #include "formats/cp1250.h"
 #include "modulestate/modulestate.h"
+#include "ui/ui.h"
 
 std::function<void(const braillekey&)> braillekeyhandler;
 
@@ -67,14 +66,12 @@ constexpr int retry_ms = 1000;
 // More cells than any display has: a size beyond is a garbled answer.
 constexpr unsigned maxcells = 1000;
 
+// The display's keys are the user's input as the keyboard's are: held,
+// like those, while a pause of a key handler or of the game holds input.
 void postkey(const braillekey& key) {
-  if (QCoreApplication::instance() == nullptr) return;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [key] {
-        if (braillekeyhandler) braillekeyhandler(key);
-      },
-      Qt::QueuedConnection);
+  postasinput([key] {
+    if (braillekeyhandler) braillekeyhandler(key);
+  });
 }
 
 // What the UI thread asked for.

@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <QLocale>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -116,8 +117,10 @@ void printtext(const std::string& text, std::uint8_t mode) {
   writescreen(text);
   if (text.empty()) return;
   std::string spoken;
-  // The notetaker paused on each leading mark instead of reading it.
-  for (std::size_t marks = leadingmarks(text, spoken); marks > 0; --marks) sleepms(300);
+  // The notetaker paused on each leading mark instead of reading it; the
+  // pause answers a close request but keeps keys for after it.
+  const std::size_t marks = leadingmarks(text, spoken);
+  if (marks > 0) waitholdinginput(std::chrono::steady_clock::now() + std::chrono::milliseconds(300) * marks);
   speakwait(spoken);
 }
 

@@ -155,13 +155,23 @@ void playtones(const std::vector<double>& tones, double duration, double waveset
   soundstate.chainend = end;
 }
 
+namespace {
+
+// A beep or a click sounds to its end before the caller goes on, as the
+// notetaker's did; meanwhile every way out is answered and keys wait.
+void playwholewave(wave* w) {
+  w->playonce([](std::chrono::steady_clock::time_point until) { waitholdinginput(until); });
+}
+
+}  // namespace
+
 void playbeep() {
   if (!settingsstate.zelkrasounds) return;
   if (soundstate.trace) soundstate.trace("beep");
   if (!soundobjectsready()) return;
   wave* w = needwave("beep");
   w->setvolume(settingsstate.sndvolume);
-  w->playonce();
+  playwholewave(w);
 }
 
 void playclick(double n) {
@@ -171,7 +181,7 @@ void playclick(double n) {
   if (!soundobjectsready()) return;
   wave* w = needwave("click" + std::to_string(number));
   w->setvolume(settingsstate.sndvolume);
-  w->playonce();
+  playwholewave(w);
 }
 
 void opensounddevice() { sounddevice::open(); }

@@ -46,7 +46,9 @@ void forgetlastsound();
 // device or bank it is silent but still takes its time.
 void playtones(const std::vector<double>& tones, double duration, double waveset);
 // Play the wave "beep" or "click<n>" once and return when it has ended,
-// without handling window events.
+// handling meanwhile the window system's events but not the user's input
+// (waitholdinginput): a close request ends the application at once, keys
+// wait for after the sound.
 void playbeep();
 void playclick(double n);
 

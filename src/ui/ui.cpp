@@ -1,14 +1,21 @@
 #include "ui/ui.h"
 
 #include <QAccessible>
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "ui/qtstrings.h"
@@ -52,7 +59,141 @@ bool applicationquitting() {
   return false;
 }
 
-void sleepms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+namespace {
+
+// Holds the X11 keyboard's keys during a wait that holds input, and sends
+// them back to their windows, in their order, when the outermost ends.
+// Qt's own way, ExcludeUserInputEvents, counts the window manager's close
+// request (WM_DELETE_WINDOW) as user input too and would hold it with the
+// keys; so on X11 the waits handle every event and the keys are taken out
+// before Qt sees them. The X server hands the keys sent back to Qt as it
+// handed the originals (marked as sent, which Qt does not look at).
+//
+// The order: keys come back in the order they were sent, and each is older
+// than any key that came from the keyboard after it was sent. So while keys
+// are on their way back, a key from the keyboard is held behind them; a key
+// coming back goes on at once unless a wait holds input or an older one is
+// held; and nothing is sent back while keys are still on their way (they
+// would overtake them). A send that never comes back (its window gone) is
+// given up after half a second.
+class x11keyholder : public QAbstractNativeEventFilter {
+ public:
+  explicit x11keyholder(xcb_connection_t* connection) : connection_(connection) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t kind = event->response_type & 0x7f;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    const auto& key = *static_cast<const xcb_key_press_event_t*>(message);
+    bool hold = false;
+    if ((event->response_type & 0x80) != 0 && onthewayback_ > 0) {
+      --onthewayback_;
+      hold = ui.inputholds > 0 || heldback_ > 0;
+      if (hold) held_.insert(held_.begin() + long(heldback_++), key);
+    } else {
+      hold = ui.inputholds > 0 || onthewayback_ > 0 || !held_.empty();
+      if (hold) held_.push_back(key);
+    }
+    // Those held behind this one follow it.
+    if (ui.inputholds == 0 && onthewayback_ == 0) sendback();
+    return hold;
+  }
+
+  // The outermost wait that holds input has ended.
+  void holdended() {
+    if (onthewayback_ == 0) sendback();
+  }
+
+ private:
+  void sendback() {
+    if (held_.empty()) return;
+    onthewayback_ += held_.size();
+    heldback_ = 0;
+    for (const xcb_key_press_event_t& key : std::exchange(held_, {}))
+      xcb_send_event(connection_, 0, key.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+    xcb_flush(connection_);
+    const unsigned long sent = ++sends_;
+    QTimer::singleShot(500, [this, sent] {
+      if (sends_ != sent || onthewayback_ == 0 || ui.inputholds > 0) return;
+      onthewayback_ = 0;
+      heldback_ = 0;
+      sendback();
+    });
+  }
+
+  xcb_connection_t* connection_;
+  std::vector<xcb_key_press_event_t> held_;
+  std::size_t onthewayback_ = 0;  // keys sent back, not yet come back
+  std::size_t heldback_ = 0;      // of held_, the first ones came back
+  unsigned long sends_ = 0;
+};
+
+// Made with the first wait on X11 and kept for the process: the filter is
+// the application's, and the held keys outlive no wait.
+x11keyholder* keyholder() {
+  static x11keyholder* holder = [] () -> x11keyholder* {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (app == nullptr) return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
+    auto* made = new x11keyholder(x11->connection());
+    app->installNativeEventFilter(made);
+    return made;
+  }();
+  return holder;
+}
+
+}  // namespace
+
+void waitholdinginput(std::chrono::steady_clock::time_point until) {
+  using namespace std::chrono;
+  x11keyholder* const x11 = keyholder();
+  ++ui.inputholds;
+  struct release {
+    x11keyholder* x11;
+    ~release() {
+      if (--ui.inputholds > 0) return;
+      // Posted behind what is queued now, in the order they came.
+      for (auto& f : std::exchange(ui.heldinput, {})) postasinput(std::move(f));
+      if (x11 != nullptr) {
+        x11->holdended();
+        return;
+      }
+      // The keys held back stay in the platform's queue, which is looked
+      // at again only when the dispatcher is woken: wake it, or they would
+      // wait for the next event from the window system.
+      if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+    }
+  } released{x11};
+  const QEventLoop::ProcessEventsFlags held =
+      x11 != nullptr ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+  // The timer wakes the sleeping loop at the last whole millisecond before
+  // the end; the rest (under a millisecond) is slept plainly.
+  QTimer wake;
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.setSingleShot(true);
+  while (true) {
+    QCoreApplication::processEvents(held);
+    const auto left = until - steady_clock::now();
+    if (left <= nanoseconds(0)) break;
+    if (left < milliseconds(1)) {
+      std::this_thread::sleep_for(left);
+      continue;
+    }
+    wake.start(static_cast<int>(duration_cast<milliseconds>(left).count()));
+    QCoreApplication::processEvents(held | QEventLoop::WaitForMoreEvents);
+  }
+}
+
+void postasinput(std::function<void()> f) {
+  posttoui([f = std::move(f)]() mutable {
+    if (ui.inputholds > 0)
+      ui.heldinput.push_back(std::move(f));
+    else
+      f();
+  });
+}
 
 void showmessage(const std::string& cp1250text) {
   if (messageboxhook) {
@@ -65,7 +206,7 @@ void showmessage(const std::string& cp1250text) {
   box.exec();
 }
 
-void endatonce() {
+void endatonce(int status) {
   if (endhook) endhook();
   // Only our own streams are flushed, and the process ends without exit's
   // handlers: a library thread (libspeechd's reader, blocked in a read on
@@ -75,7 +216,7 @@ void endatonce() {
   // already written and renamed into place by then.
   std::fflush(stdout);
   std::fflush(stderr);
-  ::_exit(0);
+  ::_exit(status);
 }
 
 ZelkraApplication::ZelkraApplication(int& argc, char** argv) : QApplication(argc, argv) {}

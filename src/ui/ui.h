@@ -2,8 +2,10 @@
 // directly: the message pump and its waits, message boxes, ending at once.
 #pragma once
 #include <QApplication>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Handles the window messages that are waiting, then returns.
 void processmessages();
@@ -22,6 +24,22 @@ void waitfornextevent();
 // Handles the waiting window messages while it finds out.
 bool applicationquitting();
 
+// Sleeps in the event loop until the steady clock reaches `until`, handling
+// meanwhile what is not the user's input: a close request, a signal's or a
+// bus's notifier, timers, the accessibility bridge's calls. The keyboard's
+// keys (and what postasinput runs) are held in their order for the first
+// wait after this one. (On X11 the pointer's clicks are not held: the
+// program is used from the keyboard.) For the pauses that time what is heard (a
+// click, a pause on a leading mark): they keep their length to the
+// millisecond while every way out is answered at once.
+void waitholdinginput(std::chrono::steady_clock::time_point until);
+
+// Runs f on the UI thread as a key of the user's: queued behind the events
+// waiting there, and held, like the keyboard's keys, while a wait holds
+// input (waitholdinginput), so that it never runs inside a key handler's
+// pause nor ahead of a key that came before it. Callable from any thread.
+void postasinput(std::function<void()> f);
+
 // The toolkit layer's state.
 struct uistate {
   // The application has been asked to quit: the waits end, so that nested
@@ -31,6 +49,10 @@ struct uistate {
   // (withoutcaretnotice), and the offset the reader last knew there.
   QObject* quietcaretwidget = nullptr;
   int readercaret = -1;
+  // How many waits that hold input are on the stack, and what postasinput
+  // brought meanwhile, in its order; posted again when the outermost ends.
+  int inputholds = 0;
+  std::vector<std::function<void()>> heldinput;
   void reset() { *this = uistate{}; }
 };
 extern uistate ui;
@@ -59,18 +81,15 @@ void withoutcaretnotice(QObject* widget, int caretbefore, const std::function<vo
 // reader knows where the caret is.
 bool readerpassesover(QObject* widget, int caretafter);
 
-// A plain sleep: window messages are not handled meanwhile.
-void sleepms(int ms);
-
 // A modal message box with a Windows-1250 text. Tests replace it through
 // messageboxhook, which then receives the text instead.
 void showmessage(const std::string& cp1250text);
 extern std::function<void(const std::string&)> messageboxhook;
 
-// Ends the process now, from however deep in nested waits, without waiting
-// for any thread of a library. Tests can replace
+// Ends the process now with that status, from however deep in nested
+// waits, without waiting for any thread of a library. Tests can replace
 // it through endhook (which must not return normally).
-[[noreturn]] void endatonce();
+[[noreturn]] void endatonce(int status = 0);
 extern std::function<void()> endhook;
 
 // The application object: an exception that reaches the event loop is shown

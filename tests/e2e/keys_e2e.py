@@ -3,9 +3,12 @@ and asks the window to close), a speech-dispatcher always running, and real
 key presses with a typing rhythm of real hands. Every way out that ends at
 once must end, with ram.dat complete, beside the running speech service;
 braille chords typed in the main window must reach the game whatever their
-rhythm; Alt with a letter or digit types nothing into the input dialog; and
+rhythm; every way the session ends it (signals, the window manager's
+close request, the session manager's save request, the X server gone)
+saves ram.dat whole; Alt with a letter or digit types nothing into the input dialog; and
 without a sound device a bet can still be typed in braille chords."""
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -95,6 +98,114 @@ def exits(bindir):
                 ended(d, label)
 
 
+SHUFFLING = "míchám karty"
+AFTERSHUFFLE = "Začínáme."
+
+
+def sessionends(bindir):
+    """Every way the desktop ends the application from outside: each saves
+    ram.dat whole (the image it read, byte for byte), leaves zelkra.ini as
+    it was and nothing half-written beside them, and ends with status 0;
+    in the shuffle, whose clicks once kept the application deaf, and in
+    the input dialog. Without a voice the shuffle starts as soon as its
+    line is on the screen."""
+    settings = "[voice]\nvoiceallowed=0\n[sounds]\nzelkrasounds=1\n"
+    image = bytes((i * 7 + 3) % 256 for i in range(65536))
+
+    def inshuffle(d):
+        d.waitfor(BET)
+        active(d, "Vlož data")
+        d.type("10")
+        d.key("Return")
+        d.waitfor(SHUFFLING)
+        assert AFTERSHUFFLE not in d.screentext(), "the shuffle ended before the way out"
+
+    def ininput(d):
+        d.waitfor(BET)
+        active(d, "Vlož data")
+
+    def sending(number):
+        return lambda d: d.app.send_signal(number)
+
+    def displaygone(d):
+        d.xvfb.kill()
+        d.xvfb.wait()
+
+    def sessionsave(d):
+        d.session.stdin.write("save\n")
+        d.session.stdin.flush()
+        assert d.session.stdout.readline().strip() == "saving"
+
+    ways = [
+        ("SIGTERM", sending(signal.SIGTERM)),
+        ("SIGHUP", sending(signal.SIGHUP)),
+        ("SIGINT", sending(signal.SIGINT)),
+        # openbox takes Alt+F4 and asks the window to close.
+        ("the window manager's close request", lambda d: d.key("alt+F4")),
+        ("the session manager's save request", sessionsave),
+        ("the X server gone", displaygone),
+    ]
+    places = [("the shuffle", inshuffle, ways),
+              ("the input dialog", ininput, [ways[0], ways[-1]])]
+    for place, reach, leave in places:
+        for way, act in leave:
+            label = f"{way} during {place}"
+            with Desktop(bindir, settings) as d:
+                with open(os.path.join(d.work, "ram.dat"), "wb") as f:
+                    f.write(image)
+                # A desktop's session manager, as SESSION_MANAGER names it.
+                d.session = subprocess.Popen([os.path.join(bindir, "sessionmanager")], stdin=subprocess.PIPE,
+                                             stdout=subprocess.PIPE, text=True)
+                try:
+                    address = d.session.stdout.readline().strip()
+                    assert address, "the session manager gave no address"
+                    trace = os.path.join(d.work, "speech.trace")
+                    d.start(env=dict(d.env(), SESSION_MANAGER=address, ZELKRA_SPEECH_TRACE=trace))
+                    d.key("ctrl+s")
+                    reach(d)
+                    act(d)
+                    ended(d, label)
+                    # Every text is traced, heard or not: the game went no
+                    # further than where it was left.
+                    with open(trace, encoding="utf-8") as f:
+                        said = f.read()
+                    assert AFTERSHUFFLE not in said, f"{label}: the game went on after the way out:\n{said}"
+                finally:
+                    desktop.stop(d.session)
+                with open(os.path.join(d.work, "ram.dat"), "rb") as f:
+                    assert f.read() == image, f"{label}: ram.dat is not the image the game ran with"
+                with open(os.path.join(d.work, "zelkra.ini"), encoding="cp1250") as f:
+                    ini = f.read()
+                assert "voiceallowed=0" in ini and "zelkrasounds=1" in ini, (label, ini)
+                left = sorted(set(os.listdir(d.work)) - {"ram.dat", "zelkra.ini", "zelkra", "sounds.dat",
+                                                          "home", "run", "openbox.log",
+                                                          "speech.trace"}
+                              - {n for n in os.listdir(d.work) if n.endswith((".zbt", ".zky"))})
+                assert not left, f"{label}: left beside the files: {left}"
+
+
+def shufflekeys(bindir):
+    """Keys typed during the shuffle wait for its end, and come in the order
+    they were typed: "a" then "n" leaves "n", the answer to the first
+    "another card?", so the hand ends at once; "a" last would deal again."""
+    with Desktop(bindir, "[voice]\nvoiceallowed=0\n") as d:
+        d.start()
+        d.key("ctrl+s")
+        d.waitfor(BET)
+        active(d, "Vlož data")
+        d.type("10")
+        d.key("Return")
+        d.waitfor(SHUFFLING)
+        active(d, "zelkra -")
+        d.type("an")
+        assert AFTERSHUFFLE not in d.screentext(), "the shuffle ended before the keys"
+        d.waitfor("Měl jsem ")
+        asked = d.screentext().count("Chceš ještě kartu?")
+        assert asked == 1, f"asked for another card {asked} times:\n{d.screentext()}"
+        d.key("alt+F4")
+        assert d.waitexit() == 0
+
+
 def chords(bindir):
     """Chords in the main window with the rhythms of real hands."""
     with Desktop(bindir, FASTVOICE + "[keyboard]\nbraillekeys=1\n") as d:
@@ -169,7 +280,7 @@ def nosound(bindir):
 
 
 def main(bindir):
-    only = sys.argv[2:] or ["exits", "chords", "altkeys", "nosound"]
+    only = sys.argv[2:] or ["exits", "sessionends", "shufflekeys", "chords", "altkeys", "nosound"]
     for name in only:
         print(name)
         globals()[name](bindir)

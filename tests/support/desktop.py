@@ -261,8 +261,8 @@ class Desktop:
 
     def screen(self):
         """The screen's 24 lines as the accessibility bridge gives them."""
-        # The application does not answer while it blocks on purpose (a
-        # click of the shuffle, a pause on a leading mark): ask again later.
+        # A call that fails (the application starting or ending, the bridge
+        # busy) is asked again later.
         try:
             text = self.memo.queryText()
             return text.getText(0, -1).split("\n")
