@@ -56,7 +56,6 @@ class BrailleDisplayTest : public ::testing::Test {
     ::unsetenv("XDG_VTNR");
     std::string root = std::filesystem::path(testsupport::workdir()).parent_path().string();
     display = std::make_unique<brailletestdisplay>(root + "/braille", cells);
-    braillekeyhandler = [](const braillekey& key) { keys.push_back(key); };
   }
   static void TearDownTestSuite() {
     brailledisplayenable(false);
@@ -64,6 +63,8 @@ class BrailleDisplayTest : public ::testing::Test {
   }
   void SetUp() override {
     keys.clear();
+    // The fresh start before each test resets the hook.
+    braillekeyhandler = [](const braillekey& key) { keys.push_back(key); };
     brailledisplayfocus(true, 0);
     brailledisplayenable(true);
     // Every test but the one of a BRLTTY started later begins with one running.
