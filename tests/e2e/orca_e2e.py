@@ -206,16 +206,24 @@ def same(a, b):
     return norm(a) == norm(b) and norm(a) != ""
 
 
+def besideorca(d):
+    """Orca on the desktop d, speaking through a private speech service that
+    the application is pointed at, the application's speech traced.
+    Returns the speech service, Orca, Orca's debug log and the application's
+    speech trace."""
+    speechd, address = startspeechservice(d.work)
+    os.environ["SPEECHD_ADDRESS"] = address
+    trace = os.path.join(d.work, "speech.trace")
+    os.environ["ZELKRA_SPEECH_TRACE"] = trace
+    orca, orcalog = startorca(d.work, d.display)
+    return speechd, orca, orcalog, trace
+
+
 def main(bindir):
     with Desktop(bindir, settings=desktop.CZECHVOICE) as d:
-        speechd, address = startspeechservice(d.work)
-        orca = None
+        speechd, orca, orcalog, trace = besideorca(d)
         started = float("inf")
         try:
-            os.environ["SPEECHD_ADDRESS"] = address
-            trace = os.path.join(d.work, "speech.trace")
-            os.environ["ZELKRA_SPEECH_TRACE"] = trace
-            orca, orcalog = startorca(d.work, d.display)
             waitfororca(orcalog)
             d.start()
             started = time.time()

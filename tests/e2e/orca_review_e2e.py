@@ -5,13 +5,12 @@ the input dialog; after each
 key the speech of both (Orca's debug log, the application's speech trace)
 is read, and each move must have been said by exactly one of the two: none
 silent, none twice."""
-import os
 import sys
 import time
 
 import desktop
 from desktop import Desktop
-from orca_e2e import appspeech, orcachord, orcaspeech, startorca, startspeechservice, waitfororca
+from orca_e2e import appspeech, besideorca, orcachord, orcaspeech, waitfororca
 
 # How long a move may take to be heard, and how long after the first word
 # a second speaker still counts as saying the move twice.
@@ -83,13 +82,8 @@ def move(d, speech, key):
 
 def main(bindir):
     with Desktop(bindir, settings=desktop.CZECHVOICE) as d:
-        speechd, address = startspeechservice(d.work)
-        orca = None
+        speechd, orca, orcalog, trace = besideorca(d)
         try:
-            os.environ["SPEECHD_ADDRESS"] = address
-            trace = os.path.join(d.work, "speech.trace")
-            os.environ["ZELKRA_SPEECH_TRACE"] = trace
-            orca, orcalog = startorca(d.work, d.display)
             waitfororca(orcalog)
             d.start()
             speech = Speech(trace, orcalog)
