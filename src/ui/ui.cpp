@@ -113,9 +113,20 @@ class x11keyholder : public QAbstractNativeEventFilter {
     for (const xcb_key_press_event_t& key : std::exchange(held_, {}))
       xcb_send_event(connection_, 0, key.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
     xcb_flush(connection_);
-    const unsigned long sent = ++sends_;
+    giveuplater(++sends_);
+  }
+
+  // Keys sent back that never come back (their window gone) are given up
+  // after half a second; while a wait holds input then, it is asked again
+  // later: were it dropped, every later key would be held for good.
+  void giveuplater(unsigned long sent) {
     QTimer::singleShot(500, [this, sent] {
-      if (sends_ != sent || onthewayback_ == 0 || ui.inputholds > 0) return;
+      if (sends_ != sent || onthewayback_ == 0) return;
+      if (ui.inputholds > 0) {
+        giveuplater(sent);
+        return;
+      }
+      std::fprintf(stderr, "zelkra: %zu keys sent back after a pause did not come back\n", onthewayback_);
       onthewayback_ = 0;
       heldback_ = 0;
       sendback();
