@@ -15,12 +15,8 @@ def main(bindir):
         d.start()
         d.key("ctrl+s")
         d.bet()
-        d.waitfor("Chceš ještě kartu?", seconds=120)
-        d.key("n")
-        d.waitfor("Chceš pokračovat?", seconds=120)
-        d.key("n")
+        d.declinetoend()
         d.waitfor("Ty jsi ale zbabělec. Měl jsi ", seconds=60)
-        d.waitfor("hotovo", seconds=60)
         screen = d.screentext()
         assert "Vyhodnocení:" in screen, screen
         d.key("alt+p")

@@ -230,11 +230,7 @@ def main(bindir):
 
             orcachord(d, orcalog, "ctrl", "Control_L", "s")
             d.bet()
-            d.waitfor("Chceš ještě kartu?", seconds=120)
-            d.key("n")
-            d.waitfor("Chceš pokračovat?", seconds=120)
-            d.key("n")
-            d.waitfor("hotovo", seconds=60)
+            d.declinetoend()
             screen = [line.strip() for line in d.screen() if line.strip()]
             waituntil(lambda: any(same(t, "hotovo") for _, _, t in appspeech(trace)), 30,
                       "the application's last line in its speech trace")

@@ -89,11 +89,7 @@ def main(bindir):
             speech = Speech(trace, orcalog)
             orcachord(d, orcalog, "ctrl", "Control_L", "s")
             d.bet()
-            d.waitfor("Chceš ještě kartu?", seconds=120)
-            d.key("n")
-            d.waitfor("Chceš pokračovat?", seconds=120)
-            d.key("n")
-            d.waitfor("hotovo", seconds=60)
+            d.declinetoend()
             # Let the last line's speech end before the walk.
             time.sleep(2 * desktop.TIMESCALE)
             d.key("Down")

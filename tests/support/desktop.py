@@ -299,6 +299,15 @@ class Desktop:
         self.waitfor(f"Dobrá, hrajeme tedy o {amount} dolarů")
         self.focus("zelkra")
 
+    def declinetoend(self):
+        """Plays the Czech game from its first card to its end the shortest
+        way: no further card, no further game; waits for its last line."""
+        self.waitfor("Chceš ještě kartu?", seconds=120)
+        self.key("n")
+        self.waitfor("Chceš pokračovat?", seconds=120)
+        self.key("n")
+        self.waitfor("hotovo", seconds=60)
+
     def focus(self, name):
         out = self.wait(lambda: subprocess.run(
             ["xdotool", "search", "--onlyvisible", "--name", name], env=self.env(),
