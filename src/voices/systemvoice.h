@@ -49,6 +49,8 @@ std::unique_ptr<systemvoice> createspeechdispatchervoice();
 
 // Whether the client library may start the service when there is something
 // to say (never at start-up's connection; tests run their own service).
+// Outside any state struct on purpose: a process-wide choice made once,
+// before the first voice connects, that no fresh start may turn back on.
 extern bool systemvoiceautospawn;
 
 // What the speech service itself reports of each message, for the tests and

@@ -55,12 +55,15 @@ READONLY = {
 
 # Writes into another module's state that stay, each with its reason:
 # (file under src/, the instance, the text the line holds) -> reason.
+#
+# Not hooks, and so not seams: an object's own callbacks set by the module
+# that holds the object in its state. Speech creates its voice engine and
+# its system voice and keeps them in speechstate; it registers its sink
+# (voicenotifysink) with the engine and sets the system voice's startstream
+# and endstream on the object it owns, so each is a write into speech's own
+# state, which this check sees as such. screenreaderstate.changed is set by
+# no module (the watch's test listens through it).
 ALLOWED = {
-    # The system voice's and the voice engine's notifications reach speech
-    # through objects the engines call (voicenotifysink, the system voice's
-    # startstream and endstream), and the screen reader watch's through
-    # screenreaderstate.changed: up-calls outside the seams, set by the
-    # module that owns the object; they are to become seams of their own.
 }
 
 
