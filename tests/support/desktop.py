@@ -502,7 +502,10 @@ class WaylandDesktop(Desktop):
                 + ([f"sleep {delay_ms}"] if delay_ms else []))
 
     def key(self, *keys):
-        self._send([c for k in keys for c in self._combo(k, 60)])
+        # 60 ms between keys, as xdotool's --delay; none after the last, so
+        # the keys' return is when the last one was sent.
+        commands = [c for k in keys for c in self._combo(k, 60)]
+        self._send(commands[:-1])
 
     def type(self, text):
         self._send([c for ch in text for c in (f"down {ch}", f"up {ch}", "sleep 80")])
