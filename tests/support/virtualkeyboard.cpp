@@ -219,7 +219,13 @@ int main(int argc, char** argv) {
   }
   wl_proxy_marshal(proxy, destroyrequest);
   wl_proxy_destroy(proxy);
+  wl_proxy_destroy(g.manager);
+  wl_seat_destroy(g.seat);
+  wl_registry_destroy(registry);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
+  xkb_state_unref(kb.state);
+  xkb_keymap_unref(keymap);
+  xkb_context_unref(context);
   return 0;
 }
