@@ -150,6 +150,15 @@ class Desktop:
 
     # -- setting up and tearing down ------------------------------------
     def __enter__(self):
+        # A start that fails half-way ends what it started: the with
+        # statement calls __exit__ only after __enter__ returned.
+        try:
+            return self._enter()
+        except BaseException as e:
+            self.__exit__(type(e), e, e.__traceback__)
+            raise
+
+    def _enter(self):
         # Without a bindir the caller places the executable itself.
         for name in os.listdir(self.bindir) if self.bindir else ():
             if name in ("zelkra", "sounds.dat") or name.endswith((".zbt", ".zky")):
