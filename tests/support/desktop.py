@@ -411,7 +411,9 @@ class WaylandDesktop(Desktop):
                        *command]
         self.compositorlog = os.path.join(self.work, "sway.log")
         with open(self.compositorlog, "ab") as log:
-            self.compositor = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            # In its own folder: the test's may be closed to its user.
+            self.compositor = subprocess.Popen(command, env=env, cwd=folder, stdin=subprocess.DEVNULL,
+                                               stdout=log, stderr=log)
 
         def ready():
             if self.compositor.poll() is not None:
