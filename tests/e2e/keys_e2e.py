@@ -224,6 +224,11 @@ def chords(bindir):
     with Desktop(bindir, FASTVOICE + "[keyboard]\nbraillekeys=1\n") as d:
         trace = os.path.join(d.work, "speech.trace")
         d.start(env=dict(d.env(), ZELKRA_SPEECH_TRACE=trace))
+        if WAYLAND:
+            # The compositor ties the window to the menu entry by its app id.
+            packaging = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging")
+            entries = [n[:-len(".desktop")] for n in os.listdir(packaging) if n.endswith(".desktop")]
+            assert [d.appid()] == entries, (d.appid(), entries)
         d.key("ctrl+s")
         d.waitfor(BET)
         bet_in_braille(d)
