@@ -129,6 +129,11 @@ int keyatplace(quint32 keycode) {
   }
 }
 
+bool keyplacesknown() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
 // Keys that type no character even where Qt gives their event a text.
 bool typesnothing(int code) {
   return (code >= 16 && code <= 20) || (code >= 33 && code <= 40) || (code >= 44 && code <= 46) ||
@@ -141,7 +146,10 @@ bool typesnothing(int code) {
 int virtualkey(const QKeyEvent& event) {
   int code = virtualkey(event.key());
   if (code != vk::unknown || event.text().isEmpty()) return code;
-  if (event.nativeScanCode() != 0 && QGuiApplication::platformName() == QLatin1String("xcb"))
+  // Both X11 and Wayland give the Linux key number plus 8 as the scan
+  // code; elsewhere (the offscreen platform, keys made up by a test) the
+  // code means nothing.
+  if (event.nativeScanCode() != 0 && keyplacesknown())
     if (int place = keyatplace(event.nativeScanCode())) return place;
   return 223;  // a character key of the layout's own
 }

@@ -45,7 +45,7 @@ enum : int {
 // The virtual-key code of a Qt key, or vk::unknown. Punctuation is known by
 // the key that types it on a US keyboard ('?' and '/' are both 191).
 int virtualkey(int qtkey);
-// The virtual-key code of the key of an event. On X11 a key whose character
+// The virtual-key code of the key of an event. On X11 and Wayland a key whose character
 // has no code of its own (a Czech letter on the digit row, a letter of
 // another alphabet) is known by its place on the keyboard.
 int virtualkey(const QKeyEvent& event);

@@ -3,11 +3,15 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThread>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <unistd.h>
@@ -25,7 +29,11 @@ struct sessionwatchstate {
   bool watching = false;
   std::vector<int> handled;  // the signals given to onendsignal
   bool exithandlerset = false;
-  bool ending = false;
+  QtMessageHandler previousmessages = nullptr;
+  bool messageshandled = false;
+  // Set once by the first way out; a lost display may be found on the
+  // window system's reading thread while the UI thread ends otherwise.
+  std::atomic<bool> ending = false;
 };
 sessionwatchstate sessionwatch;
 
@@ -40,9 +48,34 @@ extern "C" void onendsignal(int) {
 }
 
 void endnow(bool displaylost) {
-  if (sessionwatch.ending || !sessionwatch.end) return;
-  sessionwatch.ending = true;
+  if (!sessionwatch.end || sessionwatch.ending.exchange(true)) return;
   sessionwatch.end(displaylost);
+}
+
+// Qt's Wayland layer, on finding the compositor's connection broken (the
+// compositor gone at the session's end, or its socket closed), says so in a
+// warning and calls _exit(1) at once: no exit handler runs, so the message
+// is the one moment left to save. It may be said on the layer's reading
+// thread: the end is asked of the UI thread, which runs it between two
+// events, and done here if the UI thread does not come within half a
+// second (it may be the one waiting for the compositor).
+bool waylandconnectionlost(const QString& message) {
+  return message.startsWith(QLatin1String("The Wayland connection broke")) ||
+         message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
+void onqtmessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (sessionwatch.previousmessages) sessionwatch.previousmessages(type, context, message);
+  if (!sessionwatch.watching || !waylandconnectionlost(message)) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app != nullptr && QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(app, [] { endnow(true); }, Qt::QueuedConnection);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  endnow(true);
+  // Another thread is ending the process: returning would let Qt's _exit
+  // cut its save short.
+  while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 // Qt's X11 layer calls exit() when it finds the display's connection
@@ -87,6 +120,10 @@ void watchsessionend(std::function<void(bool displaylost)> end) {
     QObject::connect(app, &QGuiApplication::saveStateRequest, app, [](QSessionManager&) { endnow(false); });
   }
   if (!sessionwatch.exithandlerset) sessionwatch.exithandlerset = std::atexit(onexit) == 0;
+  if (!sessionwatch.messageshandled) {
+    sessionwatch.previousmessages = qInstallMessageHandler(onqtmessage);
+    sessionwatch.messageshandled = true;
+  }
   sessionwatch.watching = true;
 }
 

@@ -3,7 +3,7 @@
 // a terminal or session that hangs up; SIGINT, Ctrl+C in a terminal), the
 // X11 session manager's request to save before the session ends (XSMP,
 // which Qt speaks when SESSION_MANAGER names a manager), and the display's
-// connection lost (the X server gone).
+// connection lost (the X server or the Wayland compositor gone).
 #pragma once
 #include <functional>
 

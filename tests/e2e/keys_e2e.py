@@ -14,7 +14,11 @@ import sys
 import time
 
 import desktop
-from desktop import Desktop, _find
+from desktop import Desktop, WaylandDesktop, _find
+
+# The desktop the parts run on: the X server with openbox, or with
+# --wayland=LAYOUT sway with a keyboard of that layout ("cz", "us").
+WAYLAND = None
 
 FASTVOICE = "[voice]\nvoiceallowed=1\n[Voice]\nperson=czech\nspeed=450\n"
 BET = "O kolik dolarů budeme hrát?"
@@ -128,8 +132,9 @@ def sessionends(bindir):
         return lambda d: d.app.send_signal(number)
 
     def displaygone(d):
-        d.xvfb.kill()
-        d.xvfb.wait()
+        display = d.compositor if WAYLAND else d.xvfb
+        display.kill()
+        display.wait()
 
     def sessionsave(d):
         d.session.stdin.write("save\n")
@@ -140,10 +145,13 @@ def sessionends(bindir):
         ("SIGTERM", sending(signal.SIGTERM)),
         ("SIGHUP", sending(signal.SIGHUP)),
         ("SIGINT", sending(signal.SIGINT)),
-        # openbox takes Alt+F4 and asks the window to close.
-        ("the window manager's close request", lambda d: d.key("alt+F4")),
-        ("the session manager's save request", sessionsave),
-        ("the X server gone", displaygone),
+        # openbox, and sway as mutter does, take Alt+F4 and ask the window
+        # to close.
+        (("the compositor's" if WAYLAND else "the window manager's") + " close request",
+         lambda d: d.key("alt+F4")),
+        # The X11 session manager's protocol; a Wayland session has none.
+        *([] if WAYLAND else [("the session manager's save request", sessionsave)]),
+        ("the compositor gone" if WAYLAND else "the X server gone", displaygone),
     ]
     places = [("the shuffle", inshuffle, ways),
               ("the input dialog", ininput, [ways[0], ways[-1]])]
@@ -154,13 +162,16 @@ def sessionends(bindir):
                 with open(os.path.join(d.work, "ram.dat"), "wb") as f:
                     f.write(image)
                 # A desktop's session manager, as SESSION_MANAGER names it.
-                d.session = subprocess.Popen([os.path.join(bindir, "sessionmanager")], stdin=subprocess.PIPE,
-                                             stdout=subprocess.PIPE, text=True)
+                d.session = None if WAYLAND else subprocess.Popen(
+                    [os.path.join(bindir, "sessionmanager")], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                    text=True)
                 try:
-                    address = d.session.stdout.readline().strip()
-                    assert address, "the session manager gave no address"
-                    trace = os.path.join(d.work, "speech.trace")
-                    d.start(env=dict(d.env(), SESSION_MANAGER=address, ZELKRA_SPEECH_TRACE=trace))
+                    env = dict(d.env(), ZELKRA_SPEECH_TRACE=os.path.join(d.work, "speech.trace"))
+                    if d.session:
+                        env["SESSION_MANAGER"] = d.session.stdout.readline().strip()
+                        assert env["SESSION_MANAGER"], "the session manager gave no address"
+                    trace = env["ZELKRA_SPEECH_TRACE"]
+                    d.start(env=env)
                     d.key("ctrl+s")
                     reach(d)
                     act(d)
@@ -179,7 +190,7 @@ def sessionends(bindir):
                 assert "voiceallowed=0" in ini and "zelkrasounds=1" in ini, (label, ini)
                 left = sorted(set(os.listdir(d.work)) - {"ram.dat", "zelkra.ini", "zelkra", "sounds.dat",
                                                           "home", "run", "openbox.log",
-                                                          "speech.trace"}
+                                                          "speech.trace", "compositor", "sway.log"}
                               - {n for n in os.listdir(d.work) if n.endswith((".zbt", ".zky"))})
                 assert not left, f"{label}: left beside the files: {left}"
 
@@ -207,9 +218,17 @@ def shufflekeys(bindir):
 
 
 def chords(bindir):
-    """Chords in the main window with the rhythms of real hands."""
+    """Chords in the main window with the rhythms of real hands; then the
+    screen review reads a line, Alt+F4 ends, ram.dat and the settings are
+    there."""
     with Desktop(bindir, FASTVOICE + "[keyboard]\nbraillekeys=1\n") as d:
-        d.start()
+        trace = os.path.join(d.work, "speech.trace")
+        d.start(env=dict(d.env(), ZELKRA_SPEECH_TRACE=trace))
+        if WAYLAND:
+            # The compositor ties the window to the menu entry by its app id.
+            packaging = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging")
+            entries = [n[:-len(".desktop")] for n in os.listdir(packaging) if n.endswith(".desktop")]
+            assert [d.appid()] == entries, (d.appid(), entries)
         d.key("ctrl+s")
         d.waitfor(BET)
         bet_in_braille(d)
@@ -226,6 +245,36 @@ def chords(bindir):
                   "sleep", "0.25", "keyup", "f", "keyup", "s", "keyup", "j", "keyup", "k")
         d.waitfor("Ty jsi ale zbabělec. Měl jsi ", seconds=60)
         d.waitfor("hotovo", seconds=60)
+        # The screen review: Up opens it, a move goes a line up.
+        d.key("Up")
+        P = desktop.pyatspi
+
+        def reviewtext():
+            window = _find(d.application(), lambda a: a.getRole() == P.ROLE_DIALOG and a.name == "Obrazovka"
+                           and a.getState().contains(P.STATE_SHOWING))
+            return window and _find(window, lambda a: a.getRole() == P.ROLE_TEXT)
+        d.wait(reviewtext, 20, "the screen review")
+        active(d, "Obrazovka")
+        lines = {line.strip() for line in d.screen() if line.strip()}
+        said = len(spoken(trace))
+        d.key("Up")
+        d.wait(lambda: any(t in lines for t in spoken(trace)[said:]), 20, "a screen line read by the review")
+        d.key("Escape")
+        active(d, "zelkra -")
+        d.key("alt+F4")
+        assert d.waitexit() == 0
+        assert os.path.getsize(os.path.join(d.work, "ram.dat")) == 65536
+        with open(os.path.join(d.work, "zelkra.ini"), encoding="cp1250") as f:
+            assert "braillekeys=1" in f.read()
+
+
+def spoken(trace):
+    """The texts the application was given to say, in order."""
+    try:
+        with open(trace, encoding="utf-8") as f:
+            return [line.rstrip("\n").split("\t", 2)[-1].strip() for line in f]
+    except FileNotFoundError:
+        return []
 
 
 def altkeys(bindir):
@@ -280,7 +329,14 @@ def nosound(bindir):
 
 
 def main(bindir):
-    only = sys.argv[2:] or ["exits", "sessionends", "shufflekeys", "chords", "altkeys", "nosound"]
+    global Desktop, WAYLAND
+    only = [a for a in sys.argv[2:] if not a.startswith("--wayland=")]
+    for a in sys.argv[2:]:
+        if a.startswith("--wayland="):
+            WAYLAND = a.split("=", 1)[1]
+            Desktop = lambda *args, **kwargs: WaylandDesktop(*args, layout=WAYLAND, **kwargs)
+            print(f"on Wayland (sway), keyboard layout {WAYLAND}")
+    only = only or ["exits", "sessionends", "shufflekeys", "chords", "altkeys", "nosound"]
     for name in only:
         print(name)
         globals()[name](bindir)

@@ -150,6 +150,15 @@ class Desktop:
 
     # -- setting up and tearing down ------------------------------------
     def __enter__(self):
+        # A start that fails half-way ends what it started: the with
+        # statement calls __exit__ only after __enter__ returned.
+        try:
+            return self._enter()
+        except BaseException as e:
+            self.__exit__(type(e), e, e.__traceback__)
+            raise
+
+    def _enter(self):
         # Without a bindir the caller places the executable itself.
         for name in os.listdir(self.bindir) if self.bindir else ():
             if name in ("zelkra", "sounds.dat") or name.endswith((".zbt", ".zky")):
@@ -159,10 +168,7 @@ class Desktop:
                 f.write(self.settings)
         for sub in ("home", "run"):
             os.makedirs(os.path.join(self.work, sub), mode=0o700)
-        self.xvfb, self.display = startxvfb()
-        os.environ["DISPLAY"] = self.display
-        if self.windowmanager:
-            self._startwindowmanager()
+        self._startdisplay()
         if self.speechservice:
             self._startspeechservice()
         global pyatspi
@@ -173,6 +179,12 @@ class Desktop:
         # bridge finds them ready instead of racing their start.
         waituntil(_registryanswers, 30, "the accessibility registry")
         return self
+
+    def _startdisplay(self):
+        self.xvfb, self.display = startxvfb()
+        os.environ["DISPLAY"] = self.display
+        if self.windowmanager:
+            self._startwindowmanager()
 
     def _startwindowmanager(self):
         env = dict(os.environ, HOME=os.path.join(self.work, "home"))
@@ -345,6 +357,191 @@ class Desktop:
         """The newest visible window of a process, waited for."""
         return self.wait(lambda: xdotool(self.env(), "search", "--onlyvisible", "--pid", str(pid),
                                          check=False).split(), 30, f"the window of process {pid}")[-1]
+
+
+# The user a compositor runs as when the tests run as root: sway refuses to
+# start as root. Any user without rights of its own does.
+COMPOSITORUSER = os.environ.get("ZELKRA_COMPOSITOR_USER", "nobody")
+
+SWAYCONFIG = """xwayland disable
+output HEADLESS-1 resolution 1280x1024
+input type:keyboard xkb_layout {layout}
+# As GNOME's mutter: the compositor takes Alt+F4 and asks the window to close.
+bindsym Mod1+F4 kill
+"""
+
+
+class WaylandDesktop(Desktop):
+    """The same desktop on a Wayland compositor: sway with its headless
+    backend (no screen, no input devices, drawn in memory), the application
+    on Qt's wayland platform, one virtual keyboard with the layout given
+    (tests/support/virtualkeyboard.cpp) from the start to the end, as a
+    user's one keyboard. The compositor takes Alt+F4 and sends the window
+    a close request. Keys are given as to xdotool."""
+
+    def __init__(self, bindir, settings=None, layout="us", **kwargs):
+        super().__init__(bindir, settings, **kwargs)
+        self.layout = layout
+        self.compositor = None
+        self.keyboard = None
+        self.waylanddisplay = None
+        self.swaysock = None
+
+    def _startdisplay(self):
+        # Nothing of X: the accessibility bus must not look for one.
+        os.environ.pop("DISPLAY", None)
+        folder = os.path.join(self.work, "compositor")
+        runtime = os.path.join(folder, "run")
+        os.makedirs(runtime, mode=0o700)
+        config = os.path.join(folder, "sway.config")
+        with open(config, "w") as f:
+            f.write(SWAYCONFIG.format(layout=self.layout))
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "XDG_RUNTIME_DIR": runtime,
+               "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        command = ["sway", "--config", config]
+        if os.geteuid() == 0:
+            import pwd
+            user = pwd.getpwnam(COMPOSITORUSER)
+            os.chown(folder, user.pw_uid, user.pw_gid)
+            os.chown(runtime, user.pw_uid, user.pw_gid)
+            # Its config must be readable by it, wherever the test's folder is.
+            os.chmod(config, 0o644)
+            os.chmod(self.work, 0o711)
+            command = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups",
+                       *command]
+        self.compositorlog = os.path.join(self.work, "sway.log")
+        with open(self.compositorlog, "ab") as log:
+            # In its own folder: the test's may be closed to its user.
+            self.compositor = subprocess.Popen(command, env=env, cwd=folder, stdin=subprocess.DEVNULL,
+                                               stdout=log, stderr=log)
+
+        def ready():
+            if self.compositor.poll() is not None:
+                with open(self.compositorlog, errors="replace") as log:
+                    said = log.read()
+                raise RuntimeError(f"sway ended ({self.compositor.returncode}) before it took clients: {said}")
+            names = os.listdir(runtime)
+            sockets = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
+            ipc = [n for n in names if n.startswith("sway-ipc.")]
+            if not sockets or not ipc:
+                return False
+            self.waylanddisplay = os.path.join(runtime, sockets[0])
+            self.swaysock = os.path.join(runtime, ipc[0])
+            return self._swaymsg("-t", "get_outputs", check=False) is not None
+        waituntil(ready, 20, "sway to take clients")
+        self.keyboard = subprocess.Popen(
+            [os.path.join(self.bindir or os.path.dirname(os.path.abspath(__file__)), "virtualkeyboard"), self.layout],
+            env=dict(os.environ, WAYLAND_DISPLAY=self.waylanddisplay), stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, text=True, bufsize=1)
+        line = self.keyboard.stdout.readline().strip()
+        if line != "ready":
+            raise RuntimeError(f"the virtual keyboard did not start: {line!r}")
+
+    def __exit__(self, *exc):
+        if self.keyboard is not None and self.keyboard.poll() is None:
+            self.keyboard.stdin.close()
+        for proc in (self.app, self.keyboard, self.compositor):
+            stop(proc)
+        return super().__exit__(*exc)
+
+    def env(self):
+        env = super().env()
+        env.pop("DISPLAY", None)
+        env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=self.waylanddisplay)
+        return env
+
+    def _swaymsg(self, *args, check=True):
+        done = subprocess.run(["swaymsg", "--socket", self.swaysock, "--raw", *args],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            if check:
+                raise AssertionError(f"swaymsg {' '.join(args)}: {done.stdout}{done.stderr}")
+            return None
+        import json
+        return json.loads(done.stdout) if done.stdout.strip() else {}
+
+    def _windows(self):
+        """Every window the compositor shows: (name, app_id, pid, focused)."""
+        found = []
+
+        def walk(node):
+            if node.get("type") in ("con", "floating_con") and node.get("pid"):
+                found.append((node.get("name") or "", node.get("app_id"), node.get("pid"), node.get("focused")))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(self._swaymsg("-t", "get_tree"))
+        return found
+
+    def appid(self):
+        """The Wayland app id of the application's window."""
+        ids = {w[1] for w in self._windows() if w[2] == self.app.pid}
+        return ids.pop() if len(ids) == 1 else ids
+
+    def focus(self, name):
+        def named():
+            return [w for w in self._windows() if name in w[0]]
+        self.wait(named, 20, f"a window named {name}")
+        import re
+        self._swaymsg(f'[title="{re.escape(name)}"] focus', check=False)
+
+    def activewindow(self):
+        return next((w[0] for w in self._windows() if w[3]), "")
+
+    def windowof(self, pid):
+        return self.wait(lambda: [w[0] for w in self._windows() if w[2] == pid], 30,
+                         f"the window of process {pid}")[-1]
+
+    # -- keys ----------------------------------------------------------------
+    def _send(self, commands):
+        """Sends the keyboard's commands and waits until they are sent."""
+        for c in commands + ["sync"]:
+            self.keyboard.stdin.write(c + "\n")
+        self.keyboard.stdin.flush()
+        while True:
+            line = self.keyboard.stdout.readline()
+            if not line:
+                raise AssertionError("the virtual keyboard ended")
+            if line.startswith("error"):
+                raise AssertionError(line.strip())
+            if line.strip() == "ok":
+                return
+
+    @staticmethod
+    def _combo(combo, delay_ms):
+        parts = combo.split("+") if len(combo) > 1 else [combo]
+        return ([f"down {p}" for p in parts] + [f"up {p}" for p in reversed(parts)]
+                + ([f"sleep {delay_ms}"] if delay_ms else []))
+
+    def key(self, *keys):
+        # 60 ms between keys, as xdotool's --delay; none after the last, so
+        # the keys' return is when the last one was sent.
+        commands = [c for k in keys for c in self._combo(k, 60)]
+        self._send(commands[:-1])
+
+    def type(self, text):
+        self._send([c for ch in text for c in (f"down {ch}", f"up {ch}", "sleep 80")])
+
+    def chord(self, keys):
+        self._send([f"down {k}" for k in keys] + [f"up {k}" for k in keys])
+
+    def xdotool(self, *args):
+        """xdotool's keydown, keyup, key and sleep, in one stream of keys."""
+        commands = []
+        verb = None
+        for a in args:
+            if a in ("keydown", "keyup", "key", "sleep"):
+                verb = a
+            elif verb == "keydown":
+                commands.append(f"down {a}")
+            elif verb == "keyup":
+                commands.append(f"up {a}")
+            elif verb == "key":
+                commands += self._combo(a, 0)
+            elif verb == "sleep":
+                commands.append(f"sleep {round(float(a) * 1000)}")
+            else:
+                raise AssertionError(f"not a key command here: {args}")
+        self._send(commands)
 
 
 def _registryanswers():
