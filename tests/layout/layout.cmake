@@ -6,7 +6,7 @@
 # which reads the screen and the memory image (console). Under base lie the
 # layers over the system's libraries, and at the bottom the pure file formats
 # and the registry of module resets that every module's state registers with.
-set(order app dialogs game braille review console speech sound base
+set(order app dialogs game basic braille review console speech sound base
   brailledisplay screenreader voices audio ui formats modulestate)
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
