@@ -15,6 +15,7 @@ packages=(
   xvfb xauth xdotool openbox dbus-x11 at-spi2-core python3-pyatspi
   desktop-file-utils appstream lintian dpkg-dev file
   orca
+  python3-pcbasic
 )
 
 missing=()

@@ -559,6 +559,9 @@ void machine::run() {
         const double x = numbers[std::size_t(in.a)];
         if (step >= 0 ? x > limit : x < limit) {
           if (in.b < 0) fault(basicerrorkind::forwithoutnext);
+          // As GW-BASIC, a loop that runs no time still takes its first
+          // step: FOR I = 5 TO 1 leaves I at 6.
+          numbers[std::size_t(in.a)] = checked(x + step);
           pc = std::size_t(in.b);
           break;
         }
