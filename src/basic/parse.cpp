@@ -807,6 +807,8 @@ class compiler {
   }
 
   void ifstatement() {
+    // An IF in a branch of an IF nests the parse: bounded as an expression is.
+    if (++nesting > maxnesting) fail(basicerrorkind::outofmemory);
     advance();
     require(expression(), vt::number);
     popped(vt::number);
@@ -821,6 +823,7 @@ class compiler {
     } else {
       program.code[iffalse].a = int(program.code.size());
     }
+    --nesting;
   }
 
   // THEN or ELSE followed by a line number or statements; IF ... GOTO n.

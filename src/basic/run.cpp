@@ -194,11 +194,11 @@ class machine {
     return at;
   }
 
-  void storestring(std::string& into, const std::string& value, bool counted) {
-    if (counted) {
-      if (value.size() > into.size()) charge(value.size() - into.size());
-      else memory -= into.size() - value.size();
-    }
+  // A string's text counts against the memory bound, in variables and
+  // arrays alike.
+  void storestring(std::string& into, const std::string& value) {
+    if (value.size() > into.size()) charge(value.size() - into.size());
+    else memory -= into.size() - value.size();
     into = value;
   }
 
@@ -362,7 +362,7 @@ void machine::run() {
       case opcode::storenumber: numbers[std::size_t(in.a)] = popnumber(); break;
       case opcode::storeinteger: numbers[std::size_t(in.a)] = toint16(popnumber()); break;
       case opcode::storestring:
-        storestring(strings[std::size_t(in.a)], topstring(), false);
+        storestring(strings[std::size_t(in.a)], topstring());
         --sp;
         break;
       case opcode::storenumberarray:
@@ -374,7 +374,7 @@ void machine::run() {
       }
       case opcode::storestringarray: {
         const std::size_t at = element(in.a, in.b);
-        storestring(arrays[std::size_t(in.a)].strings[at], topstring(), true);
+        storestring(arrays[std::size_t(in.a)].strings[at], topstring());
         --sp;
         break;
       }
