@@ -154,11 +154,12 @@ bool inputstring(std::string& text, std::uint8_t mode) {
     const std::size_t close = buffer.find('"', 1);
     text = buffer.substr(1, close == std::string::npos ? std::string::npos : close - 1);
     const std::size_t comma = close == std::string::npos ? std::string::npos : buffer.find(',', close);
-    buffer = comma == std::string::npos ? std::string() : buffer.substr(comma);
+    buffer = comma == std::string::npos ? std::string() : trimmed(buffer.substr(comma + 1));
     return true;
   }
+  // The value's comma goes with it, as for a number.
   const std::size_t comma = buffer.find(',');
   text = trimmed(buffer.substr(0, comma));
-  buffer = comma == std::string::npos ? std::string() : buffer.substr(comma);
+  buffer = comma == std::string::npos ? std::string() : trimmed(buffer.substr(comma + 1));
   return true;
 }
