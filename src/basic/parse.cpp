@@ -28,10 +28,6 @@ enum class kw {
   function,
 };
 
-struct functioninfo {
-  basicfunction f;
-};
-
 const std::unordered_map<std::string_view, kw>& keywords() {
   static const std::unordered_map<std::string_view, kw> table = {
       {"REM", kw::rem},       {"LET", kw::let},       {"PRINT", kw::print},   {"INPUT", kw::input},
