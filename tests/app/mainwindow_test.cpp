@@ -424,13 +424,15 @@ TEST_F(MainWindowTest, AFileThatCannotBeReadOrParsedIsSaidAndTheWindowStaysReady
   settingsstate.zelkrasounds = false;
   settingsstate.voiceallowed = false;
   writefile("broken.bas", "10 PRINT 1\n20 PRINT (\n");
+  // A file over the bound is refused whole, read only to one byte past it.
+  writefile("huge.bas", "10 REM" + std::string(basicstate.limits.sourcebytes, ' ') + "\n");
   std::filesystem::create_directory("folder.bas");
-  mainwindow->runprogramfile(testsupport::workdir() + "/missing.bas");
-  mainwindow->runprogramfile(testsupport::workdir() + "/folder.bas");
-  mainwindow->runprogramfile(testsupport::workdir() + "/broken.bas");
+  for (const char* file : {"missing.bas", "folder.bas", "broken.bas", "huge.bas"})
+    mainwindow->runprogramfile(testsupport::workdir() + "/" + file);
   EXPECT_EQ(shownlines(), (std::vector<std::string>{"Program nelze přečíst: missing.bas", "hotovo",
                                                     "Program nelze přečíst: folder.bas", "hotovo",
-                                                    "Chyba syntaxe na řádku 20", "hotovo"}));
+                                                    "Chyba syntaxe na řádku 20", "hotovo",
+                                                    "Nedostatek paměti", "hotovo"}));
   EXPECT_TRUE(mainwindow->Startsubmenu->isEnabled() && mainwindow->openprogramitem->isEnabled());
   EXPECT_TRUE(testsupport::messages.empty());
 }
