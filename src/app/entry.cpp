@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -120,14 +121,16 @@ namespace {
 
 void printhelp(const pathslayout& layout) {
   std::printf(
-      "Usage: zelkra [--help | --version]\n"
+      "Usage: zelkra [--help | --version | PROGRAM.bas]\n"
       "\n"
       "Zelkra Basic Interpreter: a talking, keyboard-only program for blind users\n"
       "that plays the card game \"Rada 21\" on an emulated braille notetaker.\n"
-      "Without arguments it opens its window; Ctrl+S starts the game.\n"
+      "Without arguments it opens its window; Ctrl+S starts the game, Ctrl+O\n"
+      "opens a BASIC program.\n"
       "\n"
-      "  --help     print this text and end\n"
-      "  --version  print the version and end\n"
+      "  --help       print this text and end\n"
+      "  --version    print the version and end\n"
+      "  PROGRAM.bas  open the window and run this BASIC program at once\n"
       "\n"
       "Files (%s layout):\n"
       "  settings   %s\n"
@@ -138,13 +141,21 @@ void printhelp(const pathslayout& layout) {
       layout.installed ? layout.datafolder.c_str() : "sounds.dat and the braille files in the current folder");
 }
 
-// --help and --version answer without a window or a display; anything else
-// on the command line is refused, so that no argument (Qt's own -platform,
-// -style ... among them) changes what the program does. Returns the exit
-// code when the program is to end here, -1 to open the window.
-int commandline(int argc, char** argv, const pathslayout& layout) {
+// --help and --version answer without a window or a display; one file name
+// (not beginning with "-") is a BASIC program to run once the window is
+// open, taken relative to the current folder; anything else on the command
+// line is refused, so that no argument (Qt's own -platform, -style ...
+// among them) changes what the program does. Returns the exit code when the
+// program is to end here, -1 to open the window.
+int commandline(int argc, char** argv, const pathslayout& layout, std::string& programfile) {
   if (argc <= 1) return -1;
   const std::string_view first = argv[1];
+  if (argc == 2 && !first.empty() && first[0] != '-') {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(argv[1], ec);
+    programfile = ec ? std::string(first) : absolute.string();
+    return -1;
+  }
   if (argc == 2 && first == "--help") {
     printhelp(layout);
     return 0;
@@ -155,6 +166,8 @@ int commandline(int argc, char** argv, const pathslayout& layout) {
   }
   if (first == "--help" || first == "--version")
     std::fprintf(stderr, "zelkra: %s takes no further arguments\n", argv[1]);
+  else if (argc > 2 && !first.empty() && first[0] != '-')
+    std::fprintf(stderr, "zelkra: one program at a time: '%s' is one too many\n", argv[2]);
   else
     std::fprintf(stderr, "zelkra: unknown argument '%s'\n", argv[1]);
   std::fprintf(stderr, "Try 'zelkra --help'.\n");
@@ -188,7 +201,8 @@ void endfromoutside(bool displaylost) {
 
 int zelkramain(int argc, char** argv) {
   const pathslayout layout = decidepaths(systempathsinput());
-  if (int code = commandline(argc, argv, layout); code >= 0) return code;
+  std::string programfile;
+  if (int code = commandline(argc, argv, layout, programfile); code >= 0) return code;
   // Qt sees the program's name only; it keeps a reference to the count.
   int qtargc = 1;
   ZelkraApplication app(qtargc, argv);
@@ -202,6 +216,11 @@ int zelkramain(int argc, char** argv) {
   // Last of the start-up: its exit handler must run before the libraries'.
   watchsessionend(endfromoutside);
   mainwindow->show();
+  // The program named on the command line runs once the event loop has
+  // shown the window, as if opened from the menu.
+  if (!programfile.empty())
+    QMetaObject::invokeMethod(mainwindow, [programfile] { mainwindow->runprogramfile(programfile); },
+                              Qt::QueuedConnection);
   const int result = app.exec();
   stopwatchingsessionend();
   stopscreenreaderwatch();

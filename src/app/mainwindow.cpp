@@ -2,12 +2,18 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "dialogs/environmentdialog.h"
@@ -27,6 +33,7 @@
 #include "sound/sound.h"
 #include "speech/speechfront.h"
 #include "game/game.h"
+#include "basic/program.h"
 #include "review/reviewwindow.h"
 #include "ui/qtstrings.h"
 #include "ui/keyboard.h"
@@ -107,6 +114,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   Programmenu = menuBar()->addMenu(QString());
   Programmenu->setObjectName("Programmenu");
   Startsubmenu = additem(Programmenu, "Startsubmenu", "Ctrl+S");
+  openprogramitem = additem(Programmenu, "openprogramitem", "Ctrl+O");
   exitsubmenu = additem(Programmenu, "exitsubmenu", nullptr);
   settingsmenu = menuBar()->addMenu(QString());
   settingsmenu->setObjectName("settingsmenu");
@@ -135,6 +143,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   aboutsubmenu = additem(helpmenu, "aboutsubmenu", nullptr);
 
   connect(Startsubmenu, &QAction::triggered, this, &MainWindow::StartsubmenuClick);
+  connect(openprogramitem, &QAction::triggered, this, &MainWindow::openprogramitemClick);
   connect(exitsubmenu, &QAction::triggered, this, &MainWindow::exitsubmenuClick);
   connect(aboutsubmenu, &QAction::triggered, this, &MainWindow::aboutsubmenuClick);
   connect(howtoplayitem, &QAction::triggered, this, &MainWindow::howtoplayitemClick);
@@ -180,6 +189,7 @@ void MainWindow::setcaptions() {
   };
   Programmenu->setTitle(caption(txt::programmenu));
   Startsubmenu->setText(caption(txt::startitem));
+  openprogramitem->setText(caption(txt::openprogramitem));
   exitsubmenu->setText(caption(txt::exititem));
   settingsmenu->setTitle(caption(txt::settingsmenu));
   braillekeyboarditem->setText(caption(txt::braillekeyboard));
@@ -226,6 +236,7 @@ void MainWindow::showscreen() {
 
 void MainWindow::setrunningitems(bool enabled) {
   Startsubmenu->setEnabled(enabled);
+  openprogramitem->setEnabled(enabled);
   soundssubmenu->setEnabled(enabled);
   environmentsubmenu->setEnabled(enabled);
   Voicesubmenu->setEnabled(enabled);
@@ -234,7 +245,9 @@ void MainWindow::setrunningitems(bool enabled) {
   helpmenu->setEnabled(enabled);
 }
 
-void MainWindow::StartsubmenuClick() {
+void MainWindow::StartsubmenuClick() { runwithitemsdisabled(true, rungame); }
+
+void MainWindow::runwithitemsdisabled(bool game, const std::function<void()>& run) {
   // A nested wait of a run handles window messages; Start must not begin a
   // second run inside the first.
   if (gamerunning || !Startsubmenu->isEnabled()) return;
@@ -249,18 +262,54 @@ void MainWindow::StartsubmenuClick() {
     }
     // A game in the interface language is spoken in a voice of it, unless
     // the user has chosen a voice since that setting was made.
-    if (settingsstate.gamelanguage == interfacegame && settingsstate.voiceallowed && !settingsstate.voicechosen)
+    if (game && settingsstate.gamelanguage == interfacegame && settingsstate.voiceallowed &&
+        !settingsstate.voicechosen)
       selectlanguagevoice(languagecode(gamelanguagebase()));
   }
-  if (settingsstate.gamelanguage == interfacegame) setsystemvoicelanguage(languagecode(gamelanguagebase()));
+  if (game && settingsstate.gamelanguage == interfacegame) setsystemvoicelanguage(languagecode(gamelanguagebase()));
   appstate.startedonce = true;
   resetconsole();
   // An exception from the run passes on to the event loop, which reports it;
   // the items then stay disabled and Exit ends the application at once.
-  rungame();
+  run();
   printtext(loadtext(txt::ready), 0);
   setrunningitems(true);
   gamerunning = false;
+}
+
+void MainWindow::openprogramitemClick() {
+  if (gamerunning || !openprogramitem->isEnabled()) return;
+  const QString filter = toqstring(loadtext(txt::basicprograms)) + " (*.bas *.BAS);;* (*)";
+  const QString file =
+      QFileDialog::getOpenFileName(this, toqstring(loadtext(txt::openprogramcaption)), QDir::currentPath(), filter);
+  if (file.isEmpty()) return;
+  runprogramfile(QFile::encodeName(file).toStdString());
+}
+
+void MainWindow::runprogramfile(const std::string& path) {
+  // At most one byte over the bound is read: a larger file is refused
+  // without being read whole.
+  std::string source;
+  std::ifstream in(path, std::ios::binary);
+  bool readable = in.good() && !std::filesystem::is_directory(path);
+  if (readable) {
+    source.resize(basicstate.limits.sourcebytes + 1);
+    in.read(source.data(), std::streamsize(source.size()));
+    source.resize(std::size_t(in.gcount()));
+    readable = !in.bad();
+  }
+  const std::string name = fromqstring(QFileInfo(QFile::decodeName(path.c_str())).fileName());
+  runwithitemsdisabled(false, [&] {
+    if (!readable) {
+      printtext(loadtext(txt::cannotreadprogram) + " " + name, 0);
+      return;
+    }
+    basicerror error;
+    if (loadprogram(source, error))
+      runprogram();
+    else
+      printbasicerror(error);
+  });
 }
 
 void MainWindow::exitsubmenuClick() {
@@ -365,7 +414,16 @@ void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
       forgettypedkey();
       break;
     case vk::escape:
-      typekey(std::string(1, char(27)));
+      // A BASIC program that waits for no key (it computes, speaks or
+      // sounds) stops at Escape; one that polls for a key gets it.
+      if (basicstate.running && !basicstate.polling)
+        breakprogram();
+      else
+        typekey(std::string(1, char(27)));
+      break;
+    case vk::pause:
+      // Ctrl+Break stops a BASIC program whatever it waits for.
+      if (shift & Qt::ControlModifier) breakprogram();
       break;
     case vk::f7:
       typekey(std::string(1, char(7)));

@@ -2,6 +2,7 @@
 // ways out.
 #pragma once
 #include <QMainWindow>
+#include <functional>
 #include <string>
 
 #include "base/settings.h"
@@ -44,6 +45,7 @@ class MainWindow : public QMainWindow {
   QPlainTextEdit* printmemo;
   QMenu* Programmenu;
   QAction* Startsubmenu;
+  QAction* openprogramitem;
   QAction* exitsubmenu;
   QMenu* settingsmenu;
   QAction* braillekeyboarditem;
@@ -73,6 +75,13 @@ class MainWindow : public QMainWindow {
   // Shows the console's screen lines, the caret at the screen cursor.
   void showscreen();
   void StartsubmenuClick();
+  // Program, Open program: a BASIC program chosen in a file dialog, run.
+  void openprogramitemClick();
+  // Runs the BASIC program in the file (its path in the file system's
+  // encoding) as Start runs the game: the items disabled meanwhile and
+  // "hotovo" at the end. A file that cannot be read or parsed is said and
+  // shown, and the window stays ready.
+  void runprogramfile(const std::string& path);
   void exitsubmenuClick();
   void aboutsubmenuClick();
   // Help, How to play: the game's rules in the screen review's window.
@@ -95,7 +104,7 @@ class MainWindow : public QMainWindow {
   // chord of the dot keys).
   void displaykey(const braillekey& key);
 
-  // Whether the built-in program is running (Start is under way).
+  // Whether the built-in program or a BASIC program is running.
   bool running() const { return gamerunning; }
 
  protected:
@@ -105,6 +114,9 @@ class MainWindow : public QMainWindow {
  private:
   void setcaptions();
   void setrunningitems(bool enabled);
+  // The voice made ready and the items disabled, run, then "hotovo";
+  // game: the game's language decides the voice.
+  void runwithitemsdisabled(bool game, const std::function<void()>& run);
   void arrowkey(bool shift);
   void setbraillemark(bool on);
   bool gamerunning = false;

@@ -8,7 +8,7 @@
 namespace {
 
 // Kept as UTF-8 here and converted to Windows-1250 once, at first use.
-constexpr int textcount = 57;
+constexpr int textcount = 79;
 constexpr int languagecount = 3;
 
 constexpr std::array<std::array<std::string_view, textcount>, languagecount> table = {{
@@ -70,6 +70,28 @@ constexpr std::array<std::array<std::string_view, textcount>, languagecount> tab
         "Jazyk &rozhraní",  // 54
         "&Jak hrát",  // 55
         "Jak hrát",  // 56
+        "Chyba syntaxe",  // 57
+        "Nesouhlasí typ",  // 58
+        "Došla data v DATA",  // 59
+        "RETURN bez GOSUB",  // 60
+        "NEXT bez FOR",  // 61
+        "Dělení nulou",  // 62
+        "Nedovolené volání funkce",  // 63
+        "Index mimo rozsah",  // 64
+        "Nedefinované číslo řádku",  // 65
+        "Přetečení",  // 66
+        "Nedostatek paměti",  // 67
+        "Příliš dlouhý řetězec",  // 68
+        "Přerušeno",  // 69
+        "FOR bez NEXT",  // 70
+        "WHILE bez WEND",  // 71
+        "WEND bez WHILE",  // 72
+        "Dvojí definice",  // 73
+        "%1 na řádku %2",  // 74
+        "&Otevřít program...",  // 75
+        "Otevřít program v Basicu",  // 76
+        "Programy v Basicu",  // 77
+        "Program nelze přečíst:",  // 78
     }},
     {{
         "English",  // 0
@@ -129,6 +151,28 @@ constexpr std::array<std::array<std::string_view, textcount>, languagecount> tab
         "The &interface language",  // 54
         "How to &play",  // 55
         "How to play",  // 56
+        "Syntax error",  // 57
+        "Type mismatch",  // 58
+        "Out of DATA",  // 59
+        "RETURN without GOSUB",  // 60
+        "NEXT without FOR",  // 61
+        "Division by zero",  // 62
+        "Illegal function call",  // 63
+        "Subscript out of range",  // 64
+        "Undefined line number",  // 65
+        "Overflow",  // 66
+        "Out of memory",  // 67
+        "String too long",  // 68
+        "Break",  // 69
+        "FOR without NEXT",  // 70
+        "WHILE without WEND",  // 71
+        "WEND without WHILE",  // 72
+        "Duplicate Definition",  // 73
+        "%1 in %2",  // 74
+        "&Open program...",  // 75
+        "Open a BASIC program",  // 76
+        "BASIC programs",  // 77
+        "Cannot read the program:",  // 78
     }},
     {{
         "Slovenčina",  // 0
@@ -188,6 +232,28 @@ constexpr std::array<std::array<std::string_view, textcount>, languagecount> tab
         "Jazyk &rozhrania",  // 54
         "Ako &hrať",  // 55
         "Ako hrať",  // 56
+        "Chyba syntaxe",  // 57
+        "Nesúhlasí typ",  // 58
+        "Došli dáta v DATA",  // 59
+        "RETURN bez GOSUB",  // 60
+        "NEXT bez FOR",  // 61
+        "Delenie nulou",  // 62
+        "Nedovolené volanie funkcie",  // 63
+        "Index mimo rozsahu",  // 64
+        "Nedefinované číslo riadku",  // 65
+        "Pretečenie",  // 66
+        "Nedostatok pamäte",  // 67
+        "Príliš dlhý reťazec",  // 68
+        "Prerušené",  // 69
+        "FOR bez NEXT",  // 70
+        "WHILE bez WEND",  // 71
+        "WEND bez WHILE",  // 72
+        "Dvojitá definícia",  // 73
+        "%1 na riadku %2",  // 74
+        "&Otvoriť program...",  // 75
+        "Otvoriť program v Basicu",  // 76
+        "Programy v Basicu",  // 77
+        "Program nie je možné prečítať:",  // 78
     }},
 }};
 

@@ -1,5 +1,5 @@
 // The application's own texts in Czech (base 1000), English (2000) and
-// Slovak (3000): text base + index, index 0..56.
+// Slovak (3000): text base + index, index 0..78.
 #pragma once
 #include <string>
 #include <utility>
@@ -65,6 +65,30 @@ enum : int {
   interfacegameitem = 54,
   howtoplayitem = 55,
   howtoplaycaption = 56,
+  // A BASIC program's errors, in the order of basicerrorkind from syntax on,
+  // and the pattern that names the line: %1 the error, %2 the line.
+  errorsyntax = 57,
+  errortypemismatch = 58,
+  erroroutofdata = 59,
+  errorreturnwithoutgosub = 60,
+  errornextwithoutfor = 61,
+  errordivisionbyzero = 62,
+  errorillegalfunctioncall = 63,
+  errorsubscriptoutofrange = 64,
+  errorundefinedline = 65,
+  erroroverflow = 66,
+  erroroutofmemory = 67,
+  errorstringtoolong = 68,
+  errorbreak = 69,
+  errorforwithoutnext = 70,
+  errorwhilewithoutwend = 71,
+  errorwendwithoutwhile = 72,
+  errorduplicatedefinition = 73,
+  errorinline = 74,
+  openprogramitem = 75,
+  openprogramcaption = 76,
+  basicprograms = 77,
+  cannotreadprogram = 78,
 };
 }  // namespace txt
 

@@ -95,7 +95,7 @@ void takeinputline(std::string& text) {
   consolestate.pendinginput.clear();
 }
 
-void inputnumber(double& x, std::uint8_t mode) {
+bool inputnumber(double& x, std::uint8_t mode) {
   if (mode == 0 || mode == 2) consolestate.inputbuffer.clear();
   bool typed = false;  // a line was typed in this call
   for (;;) {
@@ -103,14 +103,14 @@ void inputnumber(double& x, std::uint8_t mode) {
     if (consolestate.inputbuffer.empty()) {
       if (mode != 0) printtext(loadtext(txt::enterdata), 0);
       std::string line;
-      if (!askline(line)) return;
+      if (!askline(line)) return false;
       typed = true;
       if (line.empty()) x = 0;
       consolestate.inputbuffer = trimmed(line);
       if (!consolestate.inputbuffer.empty() && consolestate.inputbuffer[0] == ',') {
         x = 0;
         consolestate.inputbuffer.erase(0, 1);
-        return;
+        return true;
       }
     }
     if (!consolestate.inputbuffer.empty()) {
@@ -128,13 +128,38 @@ void inputnumber(double& x, std::uint8_t mode) {
         consolestate.inputbuffer.clear();
       }
     }
-    if (ok) return;
+    if (ok) return true;
     if (!typed) {
       // What is left of a line typed for an earlier variable is not asked again.
       x = 0;
-      return;
+      return true;
     }
     consolestate.inputbuffer.clear();
     printtext(loadtext(txt::retype), 0);
   }
+}
+
+bool inputstring(std::string& text, std::uint8_t mode) {
+  if (mode == 0 || mode == 2) consolestate.inputbuffer.clear();
+  if (consolestate.inputbuffer.empty()) {
+    if (mode != 0) printtext(loadtext(txt::enterdata), 0);
+    std::string line;
+    if (!askline(line)) return false;
+    consolestate.inputbuffer = trimmed(line);
+  } else if (consolestate.inputbuffer[0] == ',') {
+    consolestate.inputbuffer = trimmed(consolestate.inputbuffer.substr(1));
+  }
+  std::string& buffer = consolestate.inputbuffer;
+  if (!buffer.empty() && buffer[0] == '"') {
+    const std::size_t close = buffer.find('"', 1);
+    text = buffer.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    const std::size_t comma = close == std::string::npos ? std::string::npos : buffer.find(',', close);
+    buffer = comma == std::string::npos ? std::string() : trimmed(buffer.substr(comma + 1));
+    return true;
+  }
+  // The value's comma goes with it, as for a number.
+  const std::size_t comma = buffer.find(',');
+  text = trimmed(buffer.substr(0, comma));
+  buffer = comma == std::string::npos ? std::string() : trimmed(buffer.substr(comma + 1));
+  return true;
 }

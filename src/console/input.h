@@ -23,8 +23,14 @@ void takeinputline(std::string& text);
 
 // INPUT of one numeric variable. mode 0: the first variable of a statement,
 // no prompt; 2: the first, with the prompt "Vlož data"; 1: a further one,
-// taking the next comma-separated value of the line already typed.
-void inputnumber(double& x, std::uint8_t mode);
+// taking the next comma-separated value of the line already typed. False,
+// with x untouched, when the input dialog was closed without OK.
+bool inputnumber(double& x, std::uint8_t mode);
+// INPUT of one string variable, with inputnumber's modes: the next
+// comma-separated value of the line, without its outer blanks; a value in
+// double quotes keeps its blanks and commas. False, with text untouched,
+// when the input dialog was closed without OK.
+bool inputstring(std::string& text, std::uint8_t mode);
 
 // Reads a value typed for INPUT: optional blanks, an optional sign, digits
 // with at most one numberseparator(), an optional exponent (E or e, an

@@ -131,6 +131,17 @@ void printnumber(std::uint8_t mode, double x) {
   if (!s.empty()) speakwait(s);
 }
 
+void printblanks(std::size_t count) {
+  consolestate.separatormode = 1;
+  writescreen(std::string(count, ' '));
+}
+
+void clearscreenhome() {
+  consolestate.screencursor.setcolumn(0);
+  consolestate.screencursor.setrow(0);
+  clearscreen();
+}
+
 std::string formatnumber(double x) {
   if (std::isnan(x)) return "NAN";
   if (std::isinf(x)) return x < 0 ? "-INF" : "INF";

@@ -21,4 +21,9 @@ void writescreen(const std::string& text);
 std::size_t leadingmarks(const std::string& text, std::string& spoken);
 void printtext(const std::string& text, std::uint8_t mode);
 void printnumber(std::uint8_t mode, double x);
+// Blanks written after the cursor without a word spoken, the cursor left
+// after them (a BASIC program's TAB and SPC).
+void printblanks(std::size_t count);
+// CLS: the 24 lines empty and the cursor at the top left.
+void clearscreenhome();
 std::string formatnumber(double x);

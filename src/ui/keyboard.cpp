@@ -41,7 +41,7 @@ int virtualkey(int qtkey) {
     case Qt::Key_Control: return vk::control;
     case Qt::Key_Alt:
     case Qt::Key_AltGr: return vk::alt;
-    case Qt::Key_Pause: return 19;
+    case Qt::Key_Pause: return vk::pause;
     case Qt::Key_CapsLock: return 20;
     case Qt::Key_Escape: return vk::escape;
     case Qt::Key_Space: return vk::space;

@@ -24,6 +24,7 @@ enum : int {
   shift = 16,
   control = 17,
   alt = 18,
+  pause = 19,  // Pause, which is Break with Ctrl
   escape = 27,
   space = 32,
   end = 35,

@@ -4,6 +4,7 @@
 
 #include "app/braillewindows.h"
 #include "app/mainwindow.h"
+#include "basic/program.h"
 #include "brailledisplay/seams.h"
 #include "base/settings.h"
 #include "braille/brailletable.h"
@@ -37,6 +38,10 @@ TEST(FreshStart, EveryModuleIsBackToItsStart) {
   consolestate.ramimage[50730] = 1;
   consolestate.rndseed = 42;
   consolestate.returnstack.push_front(3);
+  basicstate.loaded = true;
+  basicstate.breakrequested = true;
+  basicstate.limits.steps = 5;
+  basicstate.program.linenumbers.push_back(10);
   consoleinput.showinputdialog = [](std::string&) { return true; };
   rndsource.clock = [] { return 1u; };
   brailletable.currentprefix = "#velke";
@@ -74,6 +79,10 @@ TEST(FreshStart, EveryModuleIsBackToItsStart) {
   EXPECT_EQ(consolestate.ramimage[50730], 0);
   EXPECT_EQ(consolestate.rndseed, 0u);
   EXPECT_TRUE(consolestate.returnstack.empty());
+  EXPECT_FALSE(basicstate.loaded);
+  EXPECT_FALSE(basicstate.breakrequested);
+  EXPECT_EQ(basicstate.limits.steps, 0u);
+  EXPECT_TRUE(basicstate.program.linenumbers.empty());
   EXPECT_FALSE(consoleinput.showinputdialog);
   EXPECT_FALSE(rndsource.clock);
   EXPECT_EQ(brailletable.currentprefix, "");

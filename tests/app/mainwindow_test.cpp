@@ -18,6 +18,7 @@
 #include "dialogs/soundsdialog.h"
 #include "dialogs/aboutbox.h"
 #include "app/entry.h"
+#include "basic/program.h"
 #include "base/settings.h"
 #include "dialogs/inputdialog.h"
 #include "braille/brailletable.h"
@@ -85,6 +86,7 @@ TEST_F(MainWindowTest, StartsWithTitleMenusAndABlankScreen) {
   const Item items[] = {
       {mainwindow->Programmenu->menuAction(), "&Program", "", true},
       {mainwindow->Startsubmenu, "&Spustit", "Ctrl+S", true},
+      {mainwindow->openprogramitem, "&Otevřít program...", "Ctrl+O", true},
       {mainwindow->exitsubmenu, "Kon&ec", "", true},
       {mainwindow->settingsmenu->menuAction(), "Na&stavení", "", true},
       {mainwindow->braillekeyboarditem, "&Braillská klávesnice", "Ctrl+B", true},
@@ -378,4 +380,104 @@ TEST_F(MainWindowTest, ExitDuringARunEndsAtOnceAfterSaving) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(readfile("ram.dat").substr(0, 2), std::string("\0\x09", 2));
+}
+
+namespace {
+
+// The screen's lines from the first through the last that is not blank,
+// in UTF-8, without the blanks that pad a written line.
+std::vector<std::string> shownlines() {
+  std::vector<std::string> lines;
+  for (const std::string& line : consolestate.screenlines) {
+    std::string text = cp1250toutf8(line);
+    text.erase(text.find_last_not_of(' ') + 1);
+    lines.push_back(text);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, ABasicProgramRunsWithTheItemsDisabledAndEndsReady) {
+  start();
+  settingsstate.zelkrasounds = false;
+  settingsstate.voiceallowed = false;
+  writefile("hello.bas", "10 INPUT \"Jméno\"; N$\r\n20 PRINT \"Ahoj \"; N$\r\n");
+  bool disabled = false;
+  consoleinput.showinputdialog = [&disabled](std::string& line) {
+    disabled = !mainwindow->Startsubmenu->isEnabled() && !mainwindow->openprogramitem->isEnabled() &&
+               !mainwindow->soundssubmenu->isEnabled() && mainwindow->running();
+    line = cp("Eva");
+    return true;
+  };
+  mainwindow->runprogramfile(testsupport::workdir() + "/hello.bas");
+  EXPECT_TRUE(disabled);
+  EXPECT_EQ(shownlines(), (std::vector<std::string>{"Jméno?", "Ahoj Eva", "hotovo"}));
+  EXPECT_TRUE(mainwindow->Startsubmenu->isEnabled() && mainwindow->openprogramitem->isEnabled());
+  EXPECT_FALSE(mainwindow->running());
+  EXPECT_TRUE(appstate.startedonce);
+}
+
+TEST_F(MainWindowTest, AFileThatCannotBeReadOrParsedIsSaidAndTheWindowStaysReady) {
+  start();
+  settingsstate.zelkrasounds = false;
+  settingsstate.voiceallowed = false;
+  writefile("broken.bas", "10 PRINT 1\n20 PRINT (\n");
+  // A file over the bound is refused whole, read only to one byte past it.
+  writefile("huge.bas", "10 REM" + std::string(basicstate.limits.sourcebytes, ' ') + "\n");
+  std::filesystem::create_directory("folder.bas");
+  for (const char* file : {"missing.bas", "folder.bas", "broken.bas", "huge.bas"})
+    mainwindow->runprogramfile(testsupport::workdir() + "/" + file);
+  EXPECT_EQ(shownlines(), (std::vector<std::string>{"Program nelze přečíst: missing.bas", "hotovo",
+                                                    "Program nelze přečíst: folder.bas", "hotovo",
+                                                    "Chyba syntaxe na řádku 20", "hotovo",
+                                                    "Nedostatek paměti", "hotovo"}));
+  EXPECT_TRUE(mainwindow->Startsubmenu->isEnabled() && mainwindow->openprogramitem->isEnabled());
+  EXPECT_TRUE(testsupport::messages.empty());
+}
+
+// A runaway program stops at Escape while it waits for nothing, and at
+// Ctrl+Break while it polls for a key, where Escape is the key it gets.
+TEST_F(MainWindowTest, EscapeAndCtrlBreakStopARunningProgram) {
+  start();
+  settingsstate.zelkrasounds = false;
+  settingsstate.voiceallowed = false;
+  QApplication::setActiveWindow(mainwindow);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(mainwindow));
+  writefile("loop.bas", "10 PRINT \"loop\"\n20 GOTO 20\n");
+  writefile("poll.bas",
+            "10 K$ = INKEY$ : IF K$ = \"\" THEN 10\n"
+            "20 PRINT ASC(K$)\n"
+            "30 K$ = INKEY$ : GOTO 30\n");
+  struct press {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool whenpolling;  // sent while the program polls for a key, else while it runs
+  };
+  struct step {
+    const char* file;
+    std::vector<press> keys;
+    std::vector<std::string> screen;
+  };
+  const step steps[] = {
+      {"loop.bas", {{Qt::Key_Escape, {}, false}}, {"loop", "Přerušeno na řádku 20", "hotovo"}},
+      {"poll.bas", {{Qt::Key_Escape, {}, true}, {Qt::Key_Pause, Qt::ControlModifier, true}},
+       {"27", "Přerušeno na řádku 30", "hotovo"}},
+  };
+  for (const step& st : steps) {
+    clearscreenhome();
+    std::size_t next = 0;
+    QTimer keysender;
+    QObject::connect(&keysender, &QTimer::timeout, [&] {
+      if (!basicstate.running || next >= st.keys.size()) return;
+      if (st.keys[next].whenpolling && !basicstate.polling) return;
+      const press p = st.keys[next++];
+      keys::click(mainwindow->windowHandle(), p.key, p.mods);
+    });
+    keysender.start(1);
+    mainwindow->runprogramfile(testsupport::workdir() + "/" + st.file);
+    EXPECT_EQ(next, st.keys.size()) << st.file;
+    EXPECT_EQ(shownlines(), st.screen) << st.file;
+  }
 }

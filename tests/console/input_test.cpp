@@ -172,8 +172,33 @@ TEST_F(Input, PromptIsWrittenOnTheScreen) {
 
 TEST_F(Input, WithoutADialogTheVariableKeepsItsValue) {
   double x = 42;
-  inputnumber(x, 2);
+  EXPECT_FALSE(inputnumber(x, 2));
   EXPECT_EQ(x, 42);
+  EXPECT_EQ(spoken(), strings{"Vlož data"});
+  std::string text = "kept";
+  EXPECT_FALSE(inputstring(text, 0));
+  EXPECT_EQ(text, "kept");
+}
+
+// INPUT of strings and numbers from one typed line: comma-separated values
+// without their outer blanks, a quoted one with its commas; a variable past
+// the line's last value (a trailing comma too, as for numbers) asks again
+// with the prompt.
+TEST_F(Input, StringsAndNumbersShareTheTypedLine) {
+  scripteddialog dialog;
+  dialog.lines = {std::string("  Ada Lovelace , \"x, y\" ,7,"), "last"};
+  dialog.install();
+  std::string first, second, fourth;
+  double third = 0;
+  EXPECT_TRUE(inputstring(first, 0));
+  EXPECT_TRUE(inputstring(second, 1));
+  EXPECT_TRUE(inputnumber(third, 1));
+  EXPECT_TRUE(inputstring(fourth, 1));
+  EXPECT_EQ(first, "Ada Lovelace");
+  EXPECT_EQ(second, "x, y");
+  EXPECT_EQ(third, 7);
+  EXPECT_EQ(fourth, "last");
+  EXPECT_EQ(dialog.shown, 2);
   EXPECT_EQ(spoken(), strings{"Vlož data"});
 }
 

@@ -3,10 +3,12 @@
 # those of any module below it. The dialogs sit under the entry and the main
 # window that open them, over what they drive: the input dialog types with the
 # braille table and chords (braille) and opens the screen review (review),
-# which reads the screen and the memory image (console). Under base lie the
+# which reads the screen and the memory image (console). The BASIC
+# interpreter (basic) runs programs on the console's statements, beside the
+# built-in game. Under base lie the
 # layers over the system's libraries, and at the bottom the pure file formats
 # and the registry of module resets that every module's state registers with.
-set(order app dialogs game braille review console speech sound base
+set(order app dialogs game basic braille review console speech sound base
   brailledisplay screenreader voices audio ui formats modulestate)
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)

@@ -1,0 +1,3 @@
+10 PRINT "gone"
+20 CLS
+30 PRINT "top"

@@ -1,0 +1,2 @@
+10 PRINT "loop";
+20 GOTO 20

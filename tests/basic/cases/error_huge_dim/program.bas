@@ -1,0 +1,2 @@
+10 DIM A(32767, 32767)
+20 PRINT "not reached"

@@ -1,0 +1,2 @@
+10 FOR I = 1 TO 2 : NEXT I
+20 NEXT I

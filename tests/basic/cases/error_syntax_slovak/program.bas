@@ -1,0 +1,2 @@
+10 PRINT "runs never"
+120 X = = 2

@@ -1,0 +1,2 @@
+10 PRINT "runs never"
+20 GOTO 999

@@ -1,0 +1,2 @@
+10 PRINT "runs never"
+20 WEND

@@ -1,0 +1,2 @@
+10 INPUT "Number"; A
+20 PRINT "not reached"

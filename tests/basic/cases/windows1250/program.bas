@@ -1,0 +1,2 @@
+10 PRINT "èeský text"
+20 PRINT LEN("è")

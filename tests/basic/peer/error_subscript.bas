@@ -1,0 +1,3 @@
+10 DIM A(3)
+20 PRINT "before"
+30 A(4) = 1
