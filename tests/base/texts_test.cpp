@@ -29,7 +29,7 @@ TEST(Texts, TextsByBaseAndIndex) {
       {1000, 52, "Jazyk &hry"},
       {2000, 53, "&Czech, as the notetaker"},
       {3000, 56, "Ako hrať"},
-      {1000, 57, ""},
+      {1000, 79, ""},
       {1000, -1, ""},
       {0, 1001, "Překladač Zelkra Basicu"},  // only base + index counts
       {-2147483647, -2, ""},
@@ -40,7 +40,7 @@ TEST(Texts, TextsByBaseAndIndex) {
 
 TEST(Texts, EveryLanguageHasAllTextsInWindows1250) {
   for (int base : {1000, 2000, 3000})
-    for (int i = 0; i <= 56; ++i) {
+    for (int i = 0; i <= 78; ++i) {
       std::string t = TResourceLocalizer::loadtext(base, i);
       EXPECT_FALSE(t.empty()) << base + i;
       EXPECT_EQ(t.find('?'), std::string::npos) << base + i << ": a character without a byte";
