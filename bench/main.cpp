@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
     std::printf(
         "\nsound: SOUND lengths (10, 50, 100 ms, the 21-tone sweep, the engine switch's pair), breaks,\n"
         "key -> first audible speech sample and the idle device's CPU, side by side on OpenAL's null\n"
-        "output and through a private PulseAudio server (needs pulseaudio and parec), and that server\n"
-        "killed mid-SOUND and started again.\n"
+        "output and through a private PulseAudio server (needs pulseaudio and parec) and a private\n"
+        "PipeWire (needs pipewire, wireplumber and pipewire-pulse), and each server killed mid-SOUND and\n"
+        "started again.\n"
         "Run it from the build's bin folder. The machine's load shows in the figures.\n");
     return 0;
   }

@@ -3,9 +3,10 @@
 //
 // One program of SOUNDs runs twice, side by side: on OpenAL's null output,
 // measured on the samples the sound layer sends to the output device; and
-// through a private PulseAudio server, measured on a recording of its sink's
-// monitor. OpenAL chooses its outputs once per process, so the server run is
-// a child process of the benchmark that prints its rows for the parent.
+// through a private sound server, PulseAudio and then PipeWire with its
+// PulseAudio service, measured on a recording of its sink's monitor. OpenAL
+// chooses its outputs once per process, so each server run is a child
+// process of the benchmark that prints its rows for the parent.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,15 +171,20 @@ void recordspeechmoment(speechmoment moment, std::int64_t ns) {
   if (moment == speechmoment::audible) speechmixed.store(ns);
 }
 
-void statrow(benchtable& table, const std::string& what, std::vector<double> v, const std::string& target,
-             double limit) {
+// The median, 95th percentile and worst of v; limit (when above 0) is what
+// the 95th percentile must not pass.
+void statrow(benchtable& table, const std::string& what, std::vector<double> v, double limit) {
+  const std::string target = limit > 0 ? fmt("p95 <= %.0f ms", limit) : "";
   if (v.empty()) {
     table.push_back({what, "could not measure: no speech was found after the keys", target, false});
     return;
   }
   std::sort(v.begin(), v.end());
-  table.push_back({what, fmt("median %.1f ms, worst %.1f ms (n=%.0f)", v[v.size() / 2], v.back(), double(v.size())),
-                   target, limit <= 0 || v.back() <= limit});
+  const double p95 = v[std::min(v.size() - 1, std::size_t(0.95 * double(v.size())))];
+  table.push_back({what,
+                   fmt("median %.1f ms, p95 %.1f ms, worst %.1f ms (n=%.0f)", v[v.size() / 2], p95, v.back(),
+                       double(v.size())),
+                   target, limit <= 0 || p95 <= limit});
 }
 
 // What was heard and when each sample was: a recording of the server's
@@ -285,9 +291,11 @@ void speechlatencyrows(benchtable& table, const std::string& where, hearing& hea
     (idle ? afterpause : afterecho).push_back(latency);
     if (heardmix > t0) mixed.push_back(ms(heardmix - t0));
   }
-  statrow(table, where + ": key -> first audible speech sample, after 1.5 s idle", afterpause, "", 0);
-  statrow(table, where + ": key -> first audible speech sample, right after an echo", afterecho, "", 0);
-  statrow(table, where + ": key -> first speech sample mixed (before the output)", mixed, "", 0);
+  // Heard through a sound server, a key's echo should follow it within 10 ms.
+  const double limit = dynamic_cast<recordedhearing*>(&heard) ? 10 : 0;
+  statrow(table, where + ": key -> first audible speech sample, after 1.5 s idle", afterpause, limit);
+  statrow(table, where + ": key -> first audible speech sample, right after an echo", afterecho, limit);
+  statrow(table, where + ": key -> first speech sample mixed (before the output)", mixed, 0);
 }
 
 // What the server path adds: OpenAL's own figure for the output, our queue
@@ -309,7 +317,7 @@ void latencyrows(benchtable& table) {
     }
     double buffer_us = -1, sink_us = -1;
     std::sscanf(pactl.c_str(), "Buffer Latency: %lf usec\nSink Latency: %lf usec", &buffer_us, &sink_us);
-    table.push_back({"sound server: PulseAudio stream latency (buffer + sink)",
+    table.push_back({"sound server: the server's figures for our stream (buffer + sink latency)",
                      buffer_us < 0 ? std::string("could not read it from pactl")
                                    : fmt("%.1f + %.1f ms", buffer_us / 1000, sink_us / 1000),
                      "", buffer_us >= 0});
@@ -380,14 +388,18 @@ void idlerow(benchtable& table, const std::string& where, soundserver::recorder*
                    sounddevice::sleeping() && percent <= 0.2});
 }
 
-// The parent's side of the server run: its rows, or why there are none.
-void serverrows(benchtable& table) {
+// The parent's side of a server run: its rows, each named by the server, or
+// why there are none.
+void serverrows(benchtable& table, soundserver::kind server) {
   const std::string self = benchbindir() + "/zelkra-bench";
-  const std::string log = (fs::temp_directory_path() / "zelkra-bench-soundserver.log").string();
-  const std::string command = "ALSOFT_DRIVERS=pulse '" + self + "' --sound-server-child 2>'" + log + "'";
+  const std::string label = std::string("sound server (") + soundserver::name(server) + ")";
+  const std::string which = server == soundserver::kind::pipewire ? "pipewire" : "pulseaudio";
+  const std::string log = (fs::temp_directory_path() / ("zelkra-bench-soundserver-" + which + ".log")).string();
+  const std::string command =
+      "ALSOFT_DRIVERS=pulse ZELKRA_SOUND_SERVER=" + which + " '" + self + "' --sound-server-child 2>'" + log + "'";
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) {
-    table.push_back({"sound server", "could not measure: the child process did not start", "", false});
+    table.push_back({label, "could not measure: the child process did not start", "", false});
     return;
   }
   char line[1024];
@@ -400,13 +412,14 @@ void serverrows(benchtable& table) {
     std::stringstream in(l.substr(4));
     for (std::string field; std::getline(in, field, '\t');) f.push_back(field);
     if (f.size() != 4) continue;
+    if (f[0].rfind("sound server", 0) == 0) f[0] = label + f[0].substr(12);
     table.push_back({f[0], f[1], f[2], f[3] == "1"});
     ++rows;
   }
   const int status = ::pclose(p);
   if (rows == 0)
-    table.push_back({"sound server", "could not measure: the child ended with status " + std::to_string(status) +
-                                         " and no rows; see " + log,
+    table.push_back({label, "could not measure: the child ended with status " + std::to_string(status) +
+                                " and no rows; see " + log,
                      "", false});
 }
 
@@ -439,7 +452,8 @@ void benchsound(benchtable& table) {
     table.push_back({"null device: SOUND", std::string("could not measure: ") + e.what(), "", false});
   }
   sounddevice::close();
-  serverrows(table);
+  serverrows(table, soundserver::kind::pulseaudio);
+  serverrows(table, soundserver::kind::pipewire);
 
   settingsstate.zelkrasounds = sounds;
   settingsstate.sndvolume = volume;
@@ -456,7 +470,10 @@ int benchsoundserverchild(int argc, char** argv) {
   const std::string folder = (fs::temp_directory_path() / ("zelkra-bench-pulse-" + std::to_string(::getpid()))).string();
   pid_t server = soundserver::start(folder);
   if (server == 0) {
-    table.push_back({"sound server", "could not measure: the private PulseAudio server did not start (is pulseaudio installed?)",
+    table.push_back({"sound server", std::string("could not measure: the private ") +
+                                         soundserver::name(soundserver::chosen()) +
+                                         " server did not start (are pulseaudio, or pipewire, wireplumber and "
+                                         "pipewire-pulse, installed?)",
                      "", false});
     print();
     return 0;

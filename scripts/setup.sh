@@ -11,6 +11,7 @@ packages=(
   libespeak-ng-dev espeak-ng-data
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
   pulseaudio pulseaudio-utils
+  pipewire pipewire-pulse wireplumber
   libbrlapi-dev brltty
   xvfb xauth xdotool openbox dbus-x11 at-spi2-core python3-pyatspi
   desktop-file-utils appstream lintian dpkg-dev file

@@ -39,6 +39,14 @@ constexpr int block_ms = 5;
 constexpr int uilateness_ms = 30;
 constexpr int idlesleep_ms = 1000;
 constexpr int reconnect_ms = 250;
+// A sound server's socket answers before the server can take a stream:
+// PipeWire's PulseAudio service listens as soon as it starts, while its
+// session manager, which links new streams to a sink, may still be starting.
+// A stream asked for then can wait for a reply the client library gives up
+// on only after 30 s, and OpenAL waits with it (a restart through PipeWire
+// once took 30.3 s to be heard again). A server that has answered this long
+// is taken as up.
+constexpr int serversettle_ms = 500;
 
 enum class chordkind {
   tone,  // retuned in place when a chord ending at its start used the same wave
@@ -555,6 +563,7 @@ void run() {
   clock::time_point nextreconnect = clock::now();
   clock::time_point nextwatch = clock::now();
   clock::time_point nextcheck = clock::now();
+  clock::time_point answeringsince{};  // since when a lost server's socket answers ({} while it does not)
   while (!playback.quit) {
     const auto now = clock::now();
     bool lost = false;
@@ -574,7 +583,13 @@ void run() {
     }
     if (!playback.out && now >= nextreconnect) {
       nextreconnect = now + std::chrono::milliseconds(reconnect_ms);
-      if (playback.serversocket.empty() || serveranswers(playback.serversocket)) {
+      const bool answers = !playback.serversocket.empty() && serveranswers(playback.serversocket);
+      if (!answers) answeringsince = {};
+      else if (answeringsince == clock::time_point{}) answeringsince = now;
+      const bool settled = answers && now - answeringsince >= std::chrono::milliseconds(serversettle_ms);
+      if (answers && !settled) nextreconnect = answeringsince + std::chrono::milliseconds(serversettle_ms);
+      if (playback.serversocket.empty() || settled) {
+        answeringsince = {};
         const int rate = playback.rate_hz;
         lock.unlock();
         output o = openoutput(rate);

@@ -1,5 +1,6 @@
 // SOUND and speech heard the way a desktop user hears them: through a sound
-// server. A private PulseAudio whose only sink is a null sink; its monitor is
+// server. A private PulseAudio, or PipeWire with its PulseAudio service
+// (ZELKRA_SOUND_SERVER=pipewire), whose sink is a null sink; its monitor is
 // recorded, and what arrived is compared with what the sound layer sent.
 //
 // OpenAL Soft decides at its first call which outputs exist, so this program
@@ -145,7 +146,8 @@ class SoundServer : public ::testing::Test {
   void TearDown() override { end(); }
   void begin() {
     if (server == 0) server = soundserver::start(serverfolder);
-    ASSERT_NE(server, 0) << "the private PulseAudio server did not start (is pulseaudio installed?)";
+    ASSERT_NE(server, 0) << "the private " << soundserver::name(soundserver::chosen())
+                         << " server did not start (are pulseaudio, or pipewire, wireplumber and pipewire-pulse, installed?)";
     testsupport::freshstart();
     fs::copy_file(testsupport::bindir() + "/sounds.dat", "sounds.dat");
     ASSERT_TRUE(recorder.start()) << "parec recorded nothing";
@@ -266,6 +268,31 @@ TEST_F(SoundServer, TonesChordsAndSpeechArriveWholeAndInOrder) {
     for (long n = from; n + window <= to; n += window) {
       std::vector<float> w(chord.begin() + n, chord.begin() + n + window);
       EXPECT_GT(soundprobe::rms(w), 0.5 * soundprobe::rms(whole)) << "quiet at sample " << n - from;
+    }
+  });
+}
+
+TEST_F(SoundServer, PairsAfterTheOutputSleptArriveWhole) {
+  steadily([&] {
+    // The engine switch's pair, each time after the output has gone to
+    // sleep: the server takes up the woken stream with its first cycles,
+    // which must find it full enough (PipeWire's did not, now and then).
+    const int pairs = 6;
+    std::vector<std::vector<float>> sentpairs;
+    for (int i = 0; i < pairs; ++i) {
+      ASSERT_TRUE(testsupport::waitfor("the idle output to sleep", [] { return sounddevice::sleeping(); }, 5000));
+      pause_ms(200);
+      playtones({400}, 50, 3);
+      playtones({600}, 50, 3);
+      sentpairs.push_back(sent());
+    }
+    const auto heard = sections(recorder.stop(), 200);
+    ASSERT_EQ(heard.size(), sentpairs.size()) << "every pause parts two sounds";
+    for (int i = 0; i < pairs; ++i) {
+      EXPECT_TRUE(arrivedwhole(sentpairs[i], heard[i])) << "pair " << i;
+      expectpitches(pitches(heard[i]), {400, 600}, "pair");
+      expectlengths(heard[i], {50, 50}, 1, "pair");
+      EXPECT_EQ(breaks(heard[i]), 0) << "pair " << i;
     }
   });
 }

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <thread>
 
 extern char** environ;
 
@@ -89,13 +91,104 @@ std::int64_t clockns() {
       .count();
 }
 
+kind chosen() {
+  const char* e = std::getenv("ZELKRA_SOUND_SERVER");
+  return e && std::strcmp(e, "pipewire") == 0 ? kind::pipewire : kind::pulseaudio;
+}
+
+const char* name(kind k) { return k == kind::pipewire ? "PipeWire" : "PulseAudio"; }
+
+namespace {
+
+// Each server's companions (PipeWire's daemon, its session manager and
+// their bus), stopped with it.
+std::map<pid_t, std::vector<pid_t>> companions;
+
+// Waits up to 10 s for a socket to accept, while pid lives.
+bool awaitsocket(const std::string& socketpath, pid_t pid) {
+  for (int i = 0; i < 1000 && !accepts(socketpath); ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return accepts(socketpath);
+}
+
+// Runs a short command to its end; its standard output, or "" if it failed.
+std::string runcommand(const std::vector<const char*>& argv, const std::vector<std::string>& env) {
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) return "";
+  pid_t pid = spawn(argv, environment(env), pipefd[1], -1);
+  ::close(pipefd[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+  ::close(pipefd[0]);
+  int status = 1;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "";
+}
+
 // Like a desktop's server, which its session gives real-time priority, the
 // private one asks for it (granted where the system allows). It logs at the
 // debug level, the one level that reports a stream's underruns. Its sink does
 // not rewind: what its monitor has already handed to our recorder cannot be
 // taken back, so a rewind would leave in the recording a mix that a sound
 // card, playing only the rewritten stretch, never plays.
-pid_t start(const std::string& folder) {
+pid_t startpulseaudio(const std::string& folder, int log) {
+  return spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=yes", "--high-priority=yes", "--log-level=4",
+                "--load=module-null-sink sink_name=cap rate=48000 channels=1 norewinds=1",
+                "--load=module-native-protocol-unix auth-anonymous=1"},
+               environment({"XDG_RUNTIME_DIR=" + folder, "HOME=" + folder + "/home"}), log, log);
+}
+
+// PipeWire as a desktop session runs it: the daemon, WirePlumber (which
+// links streams to sinks, and exits without a session bus) and the
+// PulseAudio service, each in our runtime folder. Its PulseAudio service
+// logs its own topic at the debug level, where a stream's underruns are
+// reported; the daemons take real-time priority themselves where allowed.
+// The null sink is made through the PulseAudio service, as a user's pactl
+// would, and made the default; the server counts as up once WirePlumber has
+// taken it as the default, so a stream opened then is linked to it.
+pid_t startpipewire(const std::string& folder, int log) {
+  std::vector<pid_t> started;
+  auto fail = [&] {
+    for (auto it = started.rbegin(); it != started.rend(); ++it) reap(*it, SIGKILL);
+    return pid_t(0);
+  };
+  const std::string bus = folder + "/bus";
+  ::unlink(bus.c_str());
+  const std::vector<std::string> base{"XDG_RUNTIME_DIR=" + folder, "HOME=" + folder + "/home",
+                                      "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus};
+  const std::string address = "--address=unix:path=" + bus;
+  started.push_back(spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", address.c_str()}, environment(base),
+                          log, log));
+  if (!started.back() || !awaitsocket(bus, started.back())) return fail();
+  started.push_back(spawn({"pipewire"}, environment(base), log, log));
+  if (!started.back() || !awaitsocket(folder + "/pipewire-0", started.back())) return fail();
+  started.push_back(spawn({"wireplumber"}, environment(base), log, log));
+  if (!started.back()) return fail();
+  auto pulse = base;
+  pulse.push_back("PIPEWIRE_DEBUG=2,mod.protocol-pulse:4");
+  started.push_back(spawn({"pipewire-pulse"}, environment(pulse), log, log));
+  if (!started.back() || !awaitsocket(folder + "/pulse/native", started.back())) return fail();
+  auto client = base;
+  client.push_back("PULSE_SERVER=unix:" + folder + "/pulse/native");
+  if (runcommand({"pactl", "load-module", "module-null-sink", "sink_name=cap", "rate=48000", "channels=1"}, client)
+          .empty())
+    return fail();
+  runcommand({"pactl", "set-default-sink", "cap"}, client);
+  for (int i = 0; i < 1000 && runcommand({"pactl", "get-default-sink"}, client) != "cap\n"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (runcommand({"pactl", "get-default-sink"}, client) != "cap\n") return fail();
+  const pid_t server = started.back();
+  started.pop_back();
+  companions[server] = started;
+  return server;
+}
+
+}  // namespace
+
+pid_t start(const std::string& folder, kind k) {
   std::error_code ec;
   fs::create_directories(folder + "/home", ec);
   ::chmod(folder.c_str(), 0700);
@@ -103,17 +196,10 @@ pid_t start(const std::string& folder) {
   const std::string log = folder + "/pulse.log";
   const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (out < 0) return 0;
-  pid_t pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=yes", "--high-priority=yes", "--log-level=4",
-                     "--load=module-null-sink sink_name=cap rate=48000 channels=1 norewinds=1",
-                     "--load=module-native-protocol-unix auth-anonymous=1"},
-                    environment({"XDG_RUNTIME_DIR=" + folder, "HOME=" + folder + "/home"}), out, out);
+  pid_t pid = k == kind::pipewire ? startpipewire(folder, out) : startpulseaudio(folder, out);
   ::close(out);
   if (pid == 0) return 0;
-  for (int i = 0; i < 1000 && !accepts(socket); ++i) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!accepts(socket)) {
+  if (!awaitsocket(socket, pid)) {
     stop(pid);
     return 0;
   }
@@ -121,16 +207,39 @@ pid_t start(const std::string& folder) {
   return pid;
 }
 
-void stop(pid_t& pid) { reap(pid, SIGKILL); }
+void stop(pid_t& pid) {
+  const pid_t server = pid;
+  reap(pid, SIGKILL);
+  auto it = companions.find(server);
+  if (it == companions.end()) return;
+  for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) reap(*c, SIGKILL);
+  companions.erase(it);
+}
 
 long underruns(const std::string& folder) {
   std::ifstream log(folder + "/pulse.log");
   long n = 0;
-  // "Underrun on '<stream>'" when a stream's queue runs out at the server,
-  // "Implicit underrun of '<stream>'" when the sink asked for more than it had.
-  for (std::string line; std::getline(log, line);)
-    if (line.find("Underrun on '") != std::string::npos || line.find("Implicit underrun of '") != std::string::npos)
+  // PulseAudio: "Underrun on '<stream>'" when a stream's queue runs out at
+  // the server, "Implicit underrun of '<stream>'" when the sink asked for
+  // more than it had. PipeWire's PulseAudio service: "[<stream>] underrun
+  // read:..." at every cycle that found the stream short, so a run of them
+  // less than 50 ms apart is one.
+  std::map<std::string, double> lastat;
+  for (std::string line; std::getline(log, line);) {
+    if (line.find("Underrun on '") != std::string::npos || line.find("Implicit underrun of '") != std::string::npos) {
       ++n;
+      continue;
+    }
+    const auto at = line.find("] underrun read:");
+    if (at == std::string::npos) continue;
+    const auto open = line.rfind('[', at);
+    const std::string stream = open == std::string::npos ? "" : line.substr(open, at - open);
+    double seconds = 0;
+    std::sscanf(line.c_str(), "[%*c][%lf]", &seconds);
+    auto last = lastat.find(stream);
+    if (last == lastat.end() || seconds - last->second > 0.05) ++n;
+    lastat[stream] = seconds;
+  }
   return n;
 }
 

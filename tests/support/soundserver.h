@@ -1,8 +1,11 @@
-// A PulseAudio server of our own for the tests and the benchmark, so that
-// they hear the application the way a desktop user does: through a sound
-// server. Its only sink is a null sink named "cap" (48 kHz, mono) whose
-// monitor a recorder captures with parec. Everything is started and stopped
-// by process id; a user's own server is never touched.
+// A sound server of our own for the tests and the benchmark, so that they
+// hear the application the way a desktop user does: through a sound server,
+// PulseAudio or PipeWire with its PulseAudio service (pipewire, wireplumber
+// and pipewire-pulse, with a session bus of their own, as a desktop runs
+// them). Its sink is a null sink named "cap" (48 kHz, mono), the default,
+// whose monitor a recorder captures with parec; clients reach either server
+// the same way, through PULSE_SERVER. Everything is started and stopped by
+// process id; a user's own server is never touched.
 #pragma once
 #include <sys/types.h>
 
@@ -17,21 +20,32 @@ namespace soundserver {
 
 constexpr int rate_hz = 48000;
 
-// Starts the server with folder as its runtime folder (and HOME). On success
-// sets PULSE_SERVER to its socket and returns its process id; 0 when it did
-// not start. Starting again with the same folder after stop() brings the
-// same server back at the same socket.
-pid_t start(const std::string& folder);
+enum class kind { pulseaudio, pipewire };
 
-// Kills the server at once, as a crash would, and reaps it.
+// The server a run uses: PipeWire when ZELKRA_SOUND_SERVER is "pipewire",
+// else PulseAudio. (A test program is run once for each by ctest.)
+kind chosen();
+// "PulseAudio" or "PipeWire", for messages.
+const char* name(kind k);
+
+// Starts the server with folder as its runtime folder (and HOME). On success
+// sets PULSE_SERVER to its socket and returns its process id (PipeWire's
+// PulseAudio service, with its companions held beside it); 0 when it did not
+// start. Starting again with the same folder after stop() brings the same
+// server back at the same socket.
+pid_t start(const std::string& folder, kind k = chosen());
+
+// Kills the server (with its companions) at once, as a crash would, and
+// reaps it.
 void stop(pid_t& pid);
 
 // How many times, so far, a playback stream ran out at the server because its
-// client did not write in time (the server's log, kept in folder). The
-// application only fills OpenAL's queue; OpenAL's own mixing thread writes to
-// the server, on a 5 ms period, and the server holds 13 ms of it. So such an
-// underrun means that thread, or the server, was held off its processor:
-// the machine, not what the application sends.
+// client did not write in time (the server's log, kept in folder; a stretch
+// of cycles that each found a stream empty counts once). The application only
+// fills OpenAL's queue; OpenAL's own mixing thread writes to the server, on a
+// 5 ms period, and the server holds 13 ms of it. So such an underrun means
+// that thread, or the server, was held off its processor, or the server
+// asked for more at once than the stream was allowed to hold.
 long underruns(const std::string& folder);
 
 // The sink's monitor recorded by parec into memory. The null sink renders in
