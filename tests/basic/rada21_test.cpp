@@ -55,7 +55,8 @@ bool startswith(const std::string& s, const char* prefix) { return s.rfind(prefi
 // The player, the same for both games when given the same seed: bets drawn
 // from a mix of refused ones (0, a fraction that truncates to 0, negative,
 // above either side's money) and good ones up to all the money, more cards
-// wanted about half the time, and the game gone on with for a few deals.
+// wanted about half the time, and the game gone on with mostly, until a
+// dozen bets have been asked for.
 // A SOUND's wait ends at once, as a key pressed would end it, so that a
 // game takes no time. What the player saw at each question and the answer
 // given go into the speech log in their place.
@@ -64,12 +65,12 @@ class player {
   void start(std::uint32_t seed) {
     random.seed(seed);
     heard = 0;
-    deals = 0;
+    betsasked = 0;
     consoleinput.showinputdialog = [this](std::string& line) {
       standins::said.push_back(screenentry());
       static const char* const bets[] = {"0", "0.5", "-5", "250", "100", "50", "1", "10", "20", "35"};
       line = bets[std::uniform_int_distribution<int>(0, 9)(random)];
-      ++deals;
+      ++betsasked;
       return true;
     };
     waiting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
@@ -90,7 +91,7 @@ class player {
         const int r = std::uniform_int_distribution<int>(0, 9)(random);
         answer = r < 5 ? "a" : r < 8 ? "n" : r < 9 ? "A" : " ";
       } else if (startswith(text, "speak:Chceš pokračovat?")) {
-        answer = deals < 12 && std::uniform_int_distribution<int>(0, 9)(random) < 8 ? "a" : "n";
+        answer = betsasked < 12 && std::uniform_int_distribution<int>(0, 9)(random) < 8 ? "a" : "n";
       } else {
         continue;
       }
@@ -102,7 +103,7 @@ class player {
 
   std::mt19937 random;
   std::size_t heard = 0;
-  int deals = 0;
+  int betsasked = 0;
   QMetaObject::Connection waiting;
 };
 
