@@ -61,6 +61,7 @@ enum class opcode : std::uint8_t {
   // Statements of the console.
   cls,
   beep,
+  click,        // pops the click's number
   sound,        // a: the count of tones under the duration and wave set
   randomize,
   end,

@@ -24,7 +24,7 @@ struct loadfault {
 
 enum class kw {
   none, rem, let, print, input, if_, then, else_, goto_, gosub, return_, on, for_, to, step, next, while_, wend,
-  dim, data, read, restore, end, stop, randomize, cls, sound, beep, and_, or_, not_, xor_, eqv, imp, mod, tab, spc,
+  dim, data, read, restore, end, stop, randomize, cls, sound, beep, click, and_, or_, not_, xor_, eqv, imp, mod, tab, spc,
   function,
 };
 
@@ -36,7 +36,7 @@ const std::unordered_map<std::string_view, kw>& keywords() {
       {"TO", kw::to},         {"STEP", kw::step},     {"NEXT", kw::next},     {"WHILE", kw::while_},
       {"WEND", kw::wend},     {"DIM", kw::dim},       {"DATA", kw::data},     {"READ", kw::read},
       {"RESTORE", kw::restore}, {"END", kw::end},     {"STOP", kw::stop},     {"RANDOMIZE", kw::randomize},
-      {"CLS", kw::cls},       {"SOUND", kw::sound},   {"BEEP", kw::beep},     {"AND", kw::and_},
+      {"CLS", kw::cls},       {"SOUND", kw::sound},   {"BEEP", kw::beep},     {"CLICK", kw::click},   {"AND", kw::and_},
       {"OR", kw::or_},        {"NOT", kw::not_},      {"XOR", kw::xor_},      {"EQV", kw::eqv},
       {"IMP", kw::imp},       {"MOD", kw::mod},       {"TAB", kw::tab},       {"SPC", kw::spc},
   };
@@ -710,6 +710,14 @@ class compiler {
       case kw::stop: advance(); emit(opcode::stop); return;
       case kw::cls: advance(); emit(opcode::cls); return;
       case kw::beep: advance(); emit(opcode::beep); return;
+      case kw::click:
+        // CLICK n: the notetaker's click n, heard to its end before the
+        // program goes on.
+        advance();
+        require(expression(), vt::number);
+        popped(vt::number);
+        emit(opcode::click);
+        return;
       case kw::randomize:
         advance();
         // The seed is the console's: a number given is read and passed over.

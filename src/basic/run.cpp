@@ -598,6 +598,12 @@ void machine::run() {
       case opcode::dim: dimension(in.a, in.b, false); break;
       case opcode::cls: clearscreenhome(); break;
       case opcode::beep: playbeep(); break;
+      case opcode::click: {
+        const double n = std::trunc(popnumber());
+        if (!(n >= 1 && n <= 16)) fault(basicerrorkind::illegalfunctioncall);
+        playclick(n);
+        break;
+      }
       case opcode::sound: {
         const double set = popnumber();
         const double duration = popnumber();

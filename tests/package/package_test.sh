@@ -21,6 +21,7 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/games/zelkra \
          ./usr/share/zelkra/sounds.dat ./usr/share/zelkra/czech.zbt \
          ./usr/share/zelkra/czech.zky ./usr/share/zelkra/english.zky ./usr/share/zelkra/slovak.zky \
+         ./usr/share/zelkra/rada21.bas \
          ./usr/share/applications/cz.zelkra.Zelkra.desktop \
          ./usr/share/metainfo/cz.zelkra.Zelkra.metainfo.xml \
          ./usr/share/icons/hicolor/scalable/apps/cz.zelkra.Zelkra.svg \
