@@ -2,9 +2,13 @@
 // program that loads runs to its end or to an error within a bound of
 // statements, never crashing, with each error naming a line of the program.
 // The run's waits end at once: each INPUT gets a line, each key poll a key,
-// and each SOUND is cut short, as a user's keys would.
+// and each SOUND is cut short, as a user's keys would. A run still going
+// after a fifth of a second is stopped as Ctrl+Break stops it: the console
+// pauses 300 ms on each leading mark of a printed text, so a loop printing
+// "," would otherwise take its whole statement bound in pauses.
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!basicerrortext(error).empty());
     return 0;
   }
+  QTimer stop;
+  stop.setSingleShot(true);
+  QObject::connect(&stop, &QTimer::timeout, [] { breakprogram(); });
+  stop.start(200);
   error = runprogram();
   check(!basicstate.running && !basicstate.polling);
   if (error.kind != basicerrorkind::none) {
