@@ -3,7 +3,7 @@
 // statements, never crashing, with each error naming a line of the program.
 // The run's waits end at once: each INPUT gets a line, each key poll a key,
 // and each SOUND is cut short, as a user's keys would. A run still going
-// after a fifth of a second is stopped as Ctrl+Break stops it: the console
+// after 50 ms is stopped as Ctrl+Break stops it: the console
 // pauses 300 ms on each leading mark of a printed text, so a loop printing
 // "," would otherwise take its whole statement bound in pauses.
 #include <QAbstractEventDispatcher>
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QTimer stop;
   stop.setSingleShot(true);
   QObject::connect(&stop, &QTimer::timeout, [] { breakprogram(); });
-  stop.start(200);
+  stop.start(50);
   error = runprogram();
   check(!basicstate.running && !basicstate.polling);
   if (error.kind != basicerrorkind::none) {
