@@ -14,6 +14,9 @@ using benchtable = std::vector<benchrow>;
 // Folder holding the built executable and its data files.
 std::string benchbindir();
 
+// --brief: sections that can shorten their runs do, for the smoke run.
+bool benchbrief();
+
 // CPU time this process has used, user and system, in seconds.
 double cpuseconds();
 // A share of a core as the table shows it, "0.079 % of a core".
@@ -27,6 +30,7 @@ void benchsound(benchtable& table);
 void benchspeech(benchtable& table);
 void benchbraille(benchtable& table);
 void benchgame(benchtable& table);
+void benchbasic(benchtable& table);
 
 // The start-up measurement runs in a child process started with this option.
 int benchstartupchild(int argc, char** argv);

@@ -14,9 +14,11 @@
 
 namespace {
 std::string bindir;
+bool brief = false;
 }
 
 std::string benchbindir() { return bindir; }
+bool benchbrief() { return brief; }
 
 double cpuseconds() {
   rusage u{};
@@ -43,9 +45,9 @@ int main(int argc, char** argv) {
 
   // --section NAME runs one section only.
   const char* only = nullptr;
-  const char* const sections[] = {"startup", "input", "typing", "pauses", "sound", "speech", "braille", "game"};
+  const char* const sections[] = {"startup", "input", "typing", "pauses", "sound", "speech", "braille", "game", "basic"};
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("usage: zelkra-bench [--section NAME]\nsections:");
+    std::printf("usage: zelkra-bench [--section NAME] [--brief]\nsections:");
     for (const char* name : sections) std::printf(" %s", name);
     std::printf(
         "\nsound: SOUND lengths (10, 50, 100 ms, the 21-tone sweep, the engine switch's pair), breaks,\n"
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
         "output and through a private PulseAudio server (needs pulseaudio and parec) and a private\n"
         "PipeWire (needs pipewire, wireplumber and pipewire-pulse), and each server killed mid-SOUND and\n"
         "started again.\n"
+        "basic: three programs (a statement-heavy loop, string building, GOSUBs) in this interpreter, in\n"
+        "Bywater BASIC (bwbasic) and in PC-BASIC (pcbasic), a pass of each timed side by side, start-up taken off.\n"
+        "--brief: the basic section's runs short, its figures rough (the test suite's smoke run).\n"
         "Run it from the build's bin folder. The machine's load shows in the figures.\n");
     return 0;
   }
@@ -64,6 +69,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--brief") == 0) brief = true;
   auto wanted = [&](const char* name) { return only == nullptr || std::strcmp(only, name) == 0; };
 
   benchtable table;
@@ -78,6 +85,7 @@ int main(int argc, char** argv) {
     if (wanted("speech")) benchspeech(table);
     if (wanted("braille")) benchbraille(table);
     if (wanted("game")) benchgame(table);
+    if (wanted("basic")) benchbasic(table);
   }
 
   std::size_t w = 10;

@@ -17,7 +17,7 @@ packages=(
   desktop-file-utils appstream lintian dpkg-dev file
   orca
   sway qt6-wayland libwayland-dev
-  python3-pcbasic
+  python3-pcbasic bwbasic
 )
 
 missing=()
