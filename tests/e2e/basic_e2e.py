@@ -23,14 +23,6 @@ PROGRAMS = {
 }
 
 
-def spoken(trace):
-    try:
-        with open(trace, encoding="utf-8") as f:
-            return [line.rstrip("\n").split("\t", 2)[-1].strip() for line in f]
-    except FileNotFoundError:
-        return []
-
-
 def editline(d):
     P = desktop.pyatspi
     dialog = _find(d.application(), lambda a: a.getRole() == P.ROLE_DIALOG and a.getState().contains(P.STATE_SHOWING))
@@ -66,7 +58,7 @@ def main(bindir):
         d.wait(lambda: "VYSLEDEK42KONEC" in d.screentext().replace(" ", ""), 30, "the program's output on the screen")
         d.waitfor("hotovo")
         # The console says each item a PRINT prints as it writes it.
-        d.wait(lambda: "\n".join(["VYSLEDEK", "42", "KONEC"]) in "\n".join(spoken(trace)), 20,
+        d.wait(lambda: "\n".join(["VYSLEDEK", "42", "KONEC"]) in "\n".join(desktop.spoken(trace)), 20,
                "the program's output spoken item by item")
 
         active(d, "zelkra -")
@@ -74,7 +66,7 @@ def main(bindir):
         d.waitfor("Dělení nulou na řádku 20")
         d.waitfor("hotovo", count=2)
         assert "NIKDY" not in d.screentext(), d.screentext()
-        d.wait(lambda: "Dělení nulou na řádku 20" in spoken(trace), 20, "the error spoken")
+        d.wait(lambda: "Dělení nulou na řádku 20" in desktop.spoken(trace), 20, "the error spoken")
 
         active(d, "zelkra -")
         openprogram(d, "again.bas")

@@ -256,9 +256,9 @@ def chords(bindir):
         d.wait(reviewtext, 20, "the screen review")
         active(d, "Obrazovka")
         lines = {line.strip() for line in d.screen() if line.strip()}
-        said = len(spoken(trace))
+        said = len(desktop.spoken(trace))
         d.key("Up")
-        d.wait(lambda: any(t in lines for t in spoken(trace)[said:]), 20, "a screen line read by the review")
+        d.wait(lambda: any(t in lines for t in desktop.spoken(trace)[said:]), 20, "a screen line read by the review")
         d.key("Escape")
         active(d, "zelkra -")
         d.key("alt+F4")
@@ -266,15 +266,6 @@ def chords(bindir):
         assert os.path.getsize(os.path.join(d.work, "ram.dat")) == 65536
         with open(os.path.join(d.work, "zelkra.ini"), encoding="cp1250") as f:
             assert "braillekeys=1" in f.read()
-
-
-def spoken(trace):
-    """The texts the application was given to say, in order."""
-    try:
-        with open(trace, encoding="utf-8") as f:
-            return [line.rstrip("\n").split("\t", 2)[-1].strip() for line in f]
-    except FileNotFoundError:
-        return []
 
 
 def altkeys(bindir):

@@ -64,6 +64,16 @@ def waituntil(probe, seconds, what, seen=None):
         time.sleep(0.05)
 
 
+def spoken(trace):
+    """The texts the application was given to say, in order, from its
+    speech trace (ZELKRA_SPEECH_TRACE); none before the file exists."""
+    try:
+        with open(trace, encoding="utf-8") as f:
+            return [line.rstrip("\n").split("\t", 2)[-1].strip() for line in f]
+    except FileNotFoundError:
+        return []
+
+
 def sleep(seconds):
     """A pause that is part of what a test does (a user's pause, a key held
     long enough to repeat), stretched by the time scale as the waits are."""
