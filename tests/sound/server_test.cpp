@@ -11,18 +11,24 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <utility>
+
+#include <unistd.h>
 
 #include "base/settings.h"
 #include "sound/sound.h"
 #include "audio/sounddevice.h"
 #include "voices/speechaudio.h"
 #include "ui/ui.h"
+#include "voices/systemvoice.h"
 #include "voices/voiceengine.h"
 #include "support/cpustalls.h"
 #include "support/soundprobe.h"
 #include "support/soundserver.h"
+#include "support/speechservice.h"
 #include "support/testsupport.h"
 #include "support/toneanalysis.h"
 #include "support/waits.h"
@@ -72,11 +78,28 @@ class voice {
 // Everything of a sound the layer sent arrived, unchanged but for one gain:
 // nothing dropped, doubled or inserted on the way (a server that underruns
 // inserts silence and shifts the rest).
+// A sound that did not arrive whole is kept, as sent and as heard (mono
+// 32-bit float at the server's rate), for listening to and for a closer look.
+std::string keepsound(const std::vector<float>& sent, const std::vector<float>& heard) {
+  static int kept = 0;
+  const fs::path folder = fs::path(testsupport::bindir()) / "sound_server_failures";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string stem = (folder / (std::to_string(::getpid()) + "-" + std::to_string(++kept))).string();
+  for (const auto& [suffix, x] : {std::pair{"-sent.f32", &sent}, std::pair{"-heard.f32", &heard}})
+    if (FILE* f = std::fopen((stem + suffix).c_str(), "wb")) {
+      std::fwrite(x->data(), sizeof(float), x->size(), f);
+      std::fclose(f);
+    }
+  return stem;
+}
+
 ::testing::AssertionResult arrivedwhole(const std::vector<float>& sent, const std::vector<float>& heard) {
   const double share = toneanalysis::unexplained(sent, heard, quiet);
   if (share > 1e-3)
     return ::testing::AssertionFailure() << share * 100 << " % of the heard sound is not what was sent ("
-                                         << sounddevice::underruns() << " times our queue ran dry so far)";
+                                         << sounddevice::underruns() << " times our queue ran dry so far; kept as "
+                                         << keepsound(sent, heard) << "-*.f32)";
   return ::testing::AssertionSuccess();
 }
 
@@ -427,7 +450,7 @@ TEST_F(SoundServer, ServerKilledAndRestartedMidSound) {
     EXPECT_EQ(timedout, 2) << "a SOUND without an output did not wait its time";
     EXPECT_GE(soundtimer()->interval(), 50 - 5);
     playbeep();
-    EXPECT_TRUE(testsupport::messages.empty());
+    EXPECT_TRUE(testsupport::messages.empty()) << "shown: " << testsupport::messages.front();
 
     server = soundserver::start(serverfolder);
     ASSERT_NE(server, 0);
@@ -452,8 +475,34 @@ TEST_F(SoundServer, ServerKilledAndRestartedMidSound) {
     ASSERT_FALSE(spoken.empty());
     ASSERT_FALSE(back.empty());
     EXPECT_NEAR(back.back().end_ms - back.front().start_ms, spoken.back().end_ms - spoken.front().start_ms, 50);
-    EXPECT_TRUE(testsupport::messages.empty());
+    EXPECT_TRUE(testsupport::messages.empty()) << "shown: " << testsupport::messages.front();
   });
+}
+
+// The system voice as a desktop has it: speech-dispatcher speaking into the
+// same sound server, heard there. (Its audio output does not come back after
+// the server restarts under it: speech-dispatcher 0.11 keeps writing to the
+// connection it lost, so the desktop's speech stays silent until the service
+// itself restarts. That is the service's own, not asserted here.)
+TEST_F(SoundServer, TheSpeechServiceIsHeardThroughTheServer) {
+  systemvoiceautospawn = false;
+  const std::string folder = fs::path(serverfolder).parent_path().string();
+  pid_t service = startprivatespeechservice(folder + "/speechd", folder + "/speechd-home",
+                                            speechserviceaudio::soundserver);
+  ASSERT_NE(service, 0) << "speech-dispatcher did not start";
+  auto voice = createspeechdispatchervoice();
+  bool ended = false;
+  voice->endstream = [&ended] { ended = true; };
+  voice->connect();
+  voice->speak(testsupport::cp("Hlasová služba zní přes zvukový server."));
+  EXPECT_TRUE(testsupport::waitfor("the sentence to end", [&ended] { return ended; }, 20000));
+  pause_ms(300);
+  const auto heard = toneanalysis::sounds(recorder.stop(), rate_hz, quiet, 200);
+  ASSERT_FALSE(heard.empty()) << "nothing of the sentence was heard; the service said:\n"
+                              << testsupport::readfile(folder + "/speechd/speechd.log");
+  EXPECT_GT(heard.back().end_ms - heard.front().start_ms, 1000) << "the sentence was cut short";
+  voice.reset();
+  stopprivatespeechservice(service);
 }
 
 }  // namespace

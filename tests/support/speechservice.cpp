@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-pid_t startprivatespeechservice(const std::string& folder, const std::string& home) {
+pid_t startprivatespeechservice(const std::string& folder, const std::string& home, speechserviceaudio audio) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::remove_all(folder, ec);
@@ -24,6 +24,16 @@ pid_t startprivatespeechservice(const std::string& folder, const std::string& ho
   fs::copy("/etc/speech-dispatcher/modules", folder + "/modules", fs::copy_options::recursive, ec);
   fs::copy("/etc/speech-dispatcher/clients", folder + "/clients", fs::copy_options::recursive, ec);
   std::ofstream(home + "/.libao") << "default_driver=null\n";
+  if (audio == speechserviceaudio::soundserver) {
+    // As a desktop's service speaks: through the sound server, here the one
+    // PULSE_SERVER names in our environment.
+    std::ifstream in(folder + "/speechd.conf");
+    std::string conf, line;
+    while (std::getline(in, line))
+      conf += (line.rfind("AudioOutputMethod", 0) == 0 ? std::string("AudioOutputMethod \"pulse\"") : line) + "\n";
+    in.close();
+    std::ofstream(folder + "/speechd.conf") << conf;
+  }
 
   const std::string socket = folder + "/sd.sock";
   const std::string log = folder + "/speechd.log";
