@@ -17,6 +17,7 @@ packages=(
   desktop-file-utils appstream lintian dpkg-dev file
   orca
   sway qt6-wayland libwayland-dev
+  mutter xwayland xinput gsettings-desktop-schemas
   python3-pcbasic bwbasic
 )
 

@@ -4,7 +4,13 @@ speech is read from its debug log and the application's from its own speech
 trace (ZELKRA_SPEECH_TRACE). Asserts that the application knew Orca was
 running, that no text is spoken by both within 1.5 s, that every line of the
 game's final screen was spoken by the application, and that Orca never moved
-to a focus without a name."""
+to a focus without a name.
+
+With --mutter the desktop is GNOME's on Wayland (MutterDesktop in
+desktop.py): mutter headless with Xwayland, the application on Xwayland,
+the keys given through mutter. The game is played to its end, Orca heard
+following the focus into the bet's dialog and back, and Alt+F4, taken by
+mutter, closes the application."""
 import os
 import re
 import shutil
@@ -13,7 +19,7 @@ import sys
 import time
 
 import desktop
-from desktop import Desktop, waituntil
+from desktop import Desktop, MutterDesktop, waituntil
 
 SPEECHD_CONF = os.path.join(os.path.dirname(__file__), "..", "support", "speechd", "speechd.conf")
 
@@ -219,8 +225,48 @@ def besideorca(d):
     return speechd, orca, orcalog, trace
 
 
-def main(bindir):
-    with Desktop(bindir, settings=desktop.CZECHVOICE) as d:
+def reviewandend(d, orcalog, trace):
+    """The screen review beside Orca, then the end by the Program menu."""
+    # The screen review: its lines are Orca's to read, F2's position
+    # and its end are the application's.
+    d.key("Up")
+    d.focus("Obrazovka")
+    # As a user hears the review announced before reading it.
+    waituntil(lambda: any(t.startswith("Obrazovka dialog") for _, t in orcaspeech(orcalog)), 30,
+              "Orca announcing the review", lambda: orcaspeech(orcalog)[-3:])
+    # The review's lines are Orca's to read. (Orca 43 reads the review's
+    # move to the next line at a user's pace, but not always: the review
+    # moves its caret when the key is let go, which Orca does not always
+    # take as the move's cause; so it is not asserted here.)
+    d.key("Down")
+    d.key("F2")
+    waituntil(lambda: any(route == "system" and text.startswith("řádek") for _, route, text in appspeech(trace)),
+              30, "F2's position in the application's speech", lambda: appspeech(trace)[-3:])
+    d.key("Escape")
+    d.focus("zelkra")
+    waituntil(lambda: any(same(t, "konec obrazovky") for _, _, t in appspeech(trace)), 30,
+              "the end of the review in the application's speech")
+    # Alt+P opens the Program menu (Orca moves to one of its items);
+    # a key that still reaches the window before its modifier now and
+    # then is answered by pressing the chord again.
+    def menuitems():
+        return sum("Changing locusOfFocus" in line and "to [menu item |" in line for line in readlines(orcalog))
+    before = menuitems()
+    for attempt in range(3):
+        orcachord(d, orcalog, "alt", "Alt_L", "p")
+        try:
+            waituntil(lambda: menuitems() > before, 10, "the Program menu open")
+            break
+        except AssertionError:
+            if attempt == 2:
+                raise
+            d.key("Escape")
+    d.key("e")
+
+
+def main(bindir, mutter=False):
+    # mutter: GNOME's desktop on Wayland, the application on Xwayland.
+    with (MutterDesktop if mutter else Desktop)(bindir, settings=desktop.CZECHVOICE) as d:
         speechd, orca, orcalog, trace = besideorca(d)
         started = float("inf")
         try:
@@ -229,47 +275,23 @@ def main(bindir):
             started = time.time()
 
             orcachord(d, orcalog, "ctrl", "Control_L", "s")
+            if mutter:
+                # As a user hears the bet's dialog announced before typing.
+                waituntil(lambda: any(t.startswith("Vlož data dialog") for _, t in orcaspeech(orcalog)), 30,
+                          "Orca announcing the bet's dialog", lambda: orcaspeech(orcalog)[-3:])
             d.bet()
             d.declinetoend()
             screen = [line.strip() for line in d.screen() if line.strip()]
             waituntil(lambda: any(same(t, "hotovo") for _, _, t in appspeech(trace)), 30,
                       "the application's last line in its speech trace")
-            # The screen review: its lines are Orca's to read, F2's position
-            # and its end are the application's.
-            d.key("Up")
-            d.focus("Obrazovka")
-            # As a user hears the review announced before reading it.
-            waituntil(lambda: any(t.startswith("Obrazovka dialog") for _, t in orcaspeech(orcalog)), 30,
-                      "Orca announcing the review", lambda: orcaspeech(orcalog)[-3:])
-            # The review's lines are Orca's to read. (Orca 43 reads the review's
-            # move to the next line at a user's pace, but not always: the review
-            # moves its caret when the key is let go, which Orca does not always
-            # take as the move's cause; so it is not asserted here.)
-            d.key("Down")
-            d.key("F2")
-            waituntil(lambda: any(route == "system" and text.startswith("řádek") for _, route, text in appspeech(trace)),
-                      30, "F2's position in the application's speech", lambda: appspeech(trace)[-3:])
-            d.key("Escape")
-            d.focus("zelkra")
-            waituntil(lambda: any(same(t, "konec obrazovky") for _, _, t in appspeech(trace)), 30,
-                      "the end of the review in the application's speech")
-            # Alt+P opens the Program menu (Orca moves to one of its items);
-            # a key that still reaches the window before its modifier now and
-            # then is answered by pressing the chord again.
-            def menuitems():
-                return sum("Changing locusOfFocus" in line and "to [menu item |" in line for line in readlines(orcalog))
-            before = menuitems()
-            for attempt in range(3):
-                orcachord(d, orcalog, "alt", "Alt_L", "p")
-                try:
-                    waituntil(lambda: menuitems() > before, 10, "the Program menu open")
-                    break
-                except AssertionError:
-                    if attempt == 2:
-                        raise
-                    d.key("Escape")
-            d.key("e")
+            if mutter:
+                # mutter takes Alt+F4 before any window has F4 and asks the
+                # application's window to close.
+                d.key("alt+F4")
+            else:
+                reviewandend(d, orcalog, trace)
             assert d.waitexit() == 0
+            assert os.path.exists(os.path.join(d.work, "ram.dat")), "the application ended without writing ram.dat"
         except BaseException:
             # What Orca waited for, if it stopped, and the slow keys: the
             # work folder goes with the desktop.
@@ -298,8 +320,16 @@ def main(bindir):
             "the application did not speak beside Orca through the system voice: " + repr(app[:5])
         both = [(text, other) for t, text in ours for u, other in said if abs(t - u) <= 1.5 and same(text, other)]
         assert not both, "spoken by both within 1.5 s: " + repr(both)
-        left = [text for _, route, text in app if route == "reader"]
-        assert "Obrazovka" in left, "the review's title was not left to Orca: " + repr(left)
+        if mutter:
+            # Orca followed the focus from the bet's dialog back to the main
+            # window, which mutter gave it when the dialog closed.
+            heard = [text for _, text in said]
+            dialog = next((i for i, text in enumerate(heard) if text.startswith("Vlož data dialog")), len(heard))
+            assert any(text.startswith("zelkra") for text in heard[dialog + 1:]), \
+                "Orca did not follow the focus back from the bet's dialog: " + repr(heard)
+        else:
+            left = [text for _, route, text in app if route == "reader"]
+            assert "Obrazovka" in left, "the review's title was not left to Orca: " + repr(left)
         spoken = " ".join(text for _, text in ours)
         missing = [line for line in screen if " ".join(line.split()) not in " ".join(spoken.split())
                    and line != "10"]
@@ -314,4 +344,4 @@ def main(bindir):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], mutter="--mutter" in sys.argv[2:])

@@ -5,6 +5,7 @@ Run inside its own D-Bus session (dbus-run-session), which activates the
 accessibility bus; nothing of the user's own desktop is touched.
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -381,7 +382,51 @@ bindsym Mod1+F4 kill
 """
 
 
-class WaylandDesktop(Desktop):
+class KeyStream:
+    """Keys given as to xdotool (names, "ctrl+s", keydown/keyup/key/sleep)
+    turned into one stream of commands, "down KEY", "up KEY" and "sleep MS",
+    for a desktop whose _send(commands) sends them and returns once they
+    are sent."""
+
+    @staticmethod
+    def _combo(combo, delay_ms):
+        parts = combo.split("+") if len(combo) > 1 else [combo]
+        return ([f"down {p}" for p in parts] + [f"up {p}" for p in reversed(parts)]
+                + ([f"sleep {delay_ms}"] if delay_ms else []))
+
+    def key(self, *keys):
+        # 60 ms between keys, as xdotool's --delay; none after the last, so
+        # the keys' return is when the last one was sent.
+        commands = [c for k in keys for c in self._combo(k, 60)]
+        self._send(commands[:-1])
+
+    def type(self, text):
+        self._send([c for ch in text for c in (f"down {ch}", f"up {ch}", "sleep 80")])
+
+    def chord(self, keys):
+        self._send([f"down {k}" for k in keys] + [f"up {k}" for k in keys])
+
+    def xdotool(self, *args):
+        """xdotool's keydown, keyup, key and sleep, in one stream of keys."""
+        commands = []
+        verb = None
+        for a in args:
+            if a in ("keydown", "keyup", "key", "sleep"):
+                verb = a
+            elif verb == "keydown":
+                commands.append(f"down {a}")
+            elif verb == "keyup":
+                commands.append(f"up {a}")
+            elif verb == "key":
+                commands += self._combo(a, 0)
+            elif verb == "sleep":
+                commands.append(f"sleep {round(float(a) * 1000)}")
+            else:
+                raise AssertionError(f"not a key command here: {args}")
+        self._send(commands)
+
+
+class WaylandDesktop(KeyStream, Desktop):
     """The same desktop on a Wayland compositor: sway with its headless
     backend (no screen, no input devices, drawn in memory), the application
     on Qt's wayland platform, one virtual keyboard with the layout given
@@ -516,42 +561,175 @@ class WaylandDesktop(Desktop):
             if line.strip() == "ok":
                 return
 
-    @staticmethod
-    def _combo(combo, delay_ms):
-        parts = combo.split("+") if len(combo) > 1 else [combo]
-        return ([f"down {p}" for p in parts] + [f"up {p}" for p in reversed(parts)]
-                + ([f"sleep {delay_ms}"] if delay_ms else []))
 
-    def key(self, *keys):
-        # 60 ms between keys, as xdotool's --delay; none after the last, so
-        # the keys' return is when the last one was sent.
-        commands = [c for k in keys for c in self._combo(k, 60)]
-        self._send(commands[:-1])
+class MutterDesktop(KeyStream, Desktop):
+    """The desktop GNOME gives on Wayland: mutter as the compositor, headless
+    (one virtual monitor, drawn in memory), with Xwayland, and the
+    application on Qt's xcb platform on Xwayland's display, as X11 programs
+    run there. Keys go in through mutter's remote desktop (the session
+    bus's org.gnome.Mutter.RemoteDesktop, as a remote-desktop server gives
+    them), each by its keysym: mutter presses the key of its layout that
+    types it, with Shift where the layout needs it. mutter takes Alt+F4
+    and asks the window to close. Windows are found through Xwayland, as
+    on the X server; the focus is mutter's to give, and is waited for.
+    Keys are given as to xdotool."""
 
-    def type(self, text):
-        self._send([c for ch in text for c in (f"down {ch}", f"up {ch}", "sleep 80")])
+    def __init__(self, bindir, settings=None, size="1280x1024", **kwargs):
+        super().__init__(bindir, settings, **kwargs)
+        self.size = size
+        self.compositor = None
+        self.xauthority = None
+        self.waylanddisplay = None
+        self.bus = None
+        self.session = None
 
-    def chord(self, keys):
-        self._send([f"down {k}" for k in keys] + [f"up {k}" for k in keys])
+    def _startdisplay(self):
+        # Nothing of another display: mutter would run nested in it.
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            os.environ.pop(name, None)
+        # Xwayland's sockets go in /tmp/.X11-unix, which a booted system
+        # makes open to all and sticky (systemd's tmpfiles.d/x11.conf);
+        # mutter makes it under its umask, then refuses it as not writable.
+        if not os.path.isdir(X11SOCKETS):
+            os.makedirs(X11SOCKETS, exist_ok=True)
+            os.chmod(X11SOCKETS, 0o1777)
+        folder = os.path.join(self.work, "compositor")
+        runtime = os.path.join(folder, "run")
+        os.makedirs(runtime, mode=0o700)
+        # GNOME's settings from their defaults (Alt+F4 among them), kept in
+        # memory: nothing of the user's own.
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "XDG_RUNTIME_DIR": runtime,
+               "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
+               "GSETTINGS_BACKEND": "memory"}
+        self.compositorlog = os.path.join(self.work, "mutter.log")
+        with open(self.compositorlog, "ab") as log:
+            self.compositor = subprocess.Popen(
+                ["mutter", "--headless", "--wayland", "--virtual-monitor", self.size],
+                env=env, cwd=folder, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
 
-    def xdotool(self, *args):
-        """xdotool's keydown, keyup, key and sleep, in one stream of keys."""
-        commands = []
-        verb = None
-        for a in args:
-            if a in ("keydown", "keyup", "key", "sleep"):
-                verb = a
-            elif verb == "keydown":
-                commands.append(f"down {a}")
-            elif verb == "keyup":
-                commands.append(f"up {a}")
-            elif verb == "key":
-                commands += self._combo(a, 0)
-            elif verb == "sleep":
-                commands.append(f"sleep {round(float(a) * 1000)}")
+        def said():
+            with open(self.compositorlog, errors="replace") as log:
+                return log.read()
+
+        # mutter names the display it gave Xwayland, then its own socket,
+        # once both listen.
+        def displays():
+            if self.compositor.poll() is not None:
+                raise RuntimeError(f"mutter ended ({self.compositor.returncode}) before it took clients: {said()}")
+            x11 = re.search(r"Using public X11 display (:\d+)", said())
+            wayland = re.search(r"Using Wayland display name '([^']+)'", said())
+            return x11 and wayland and (x11[1], wayland[1])
+        self.display, name = waituntil(displays, 30, "mutter to start with Xwayland", said)
+        # As in a GNOME session, every program is told both.
+        self.waylanddisplay = os.path.join(runtime, name)
+        os.environ["WAYLAND_DISPLAY"] = self.waylanddisplay
+        # Its clients are let in by the cookie mutter made for them.
+        auth = [n for n in os.listdir(runtime) if n.startswith(".mutter-Xwaylandauth.")]
+        if auth:
+            self.xauthority = os.path.join(runtime, auth[0])
+            os.environ["XAUTHORITY"] = self.xauthority
+        os.environ["DISPLAY"] = self.display
+        # The desktop count is the window manager's to publish: there once
+        # mutter manages Xwayland's screen.
+        waituntil(lambda: subprocess.run(["xdotool", "get_num_desktops"], env=self.env(),
+                                         capture_output=True).returncode == 0,
+                  20, "mutter to manage Xwayland's screen", said)
+        self._startremotedesktop()
+
+    def _startremotedesktop(self):
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio, GLib
+        self._glib = GLib
+        # A connection of its own: mutter ends the session when the
+        # connection that made it closes.
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            os.environ["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        self.session = self._remote("/org/gnome/Mutter/RemoteDesktop", "CreateSession", signature="(o)")[0]
+        self._remote(self.session, "Start", interface="Session")
+        # The headless seat has no keyboard until the session's first key:
+        # only then does mutter offer one and Xwayland take it, and that key
+        # reaches no window. So one is pressed (Shift, which types nothing)
+        # before any window exists, and Xwayland is waited for to list it.
+        self._send(["down Shift_L", "up Shift_L"])
+
+        def keyboards():
+            return subprocess.run(["xinput", "list", "--name-only"], env=self.env(),
+                                  capture_output=True, text=True).stdout.splitlines()
+        waituntil(lambda: any(n.startswith("xwayland-keyboard") for n in keyboards()), 20,
+                  "Xwayland to have the seat's keyboard", keyboards)
+
+    def _remote(self, path, method, args=None, signature=None, interface=None):
+        name = "org.gnome.Mutter.RemoteDesktop"
+        reply = self.bus.call_sync(name, path, name + ("." + interface if interface else ""), method, args,
+                                   self._glib.VariantType(signature) if signature else None,
+                                   0, int(10000 * TIMESCALE), None)
+        return reply.unpack() if reply is not None else None
+
+    def __exit__(self, *exc):
+        if self.session is not None and self.compositor.poll() is None:
+            try:
+                self._remote(self.session, "Stop", interface="Session")
+            except Exception:
+                pass
+        for proc in (self.app, self.compositor):
+            stop(proc)
+        if self.bus is not None:
+            self.bus.close_sync(None)
+        return super().__exit__(*exc)
+
+    def focus(self, name):
+        # mutter gives the focus to a window that opens and back to its
+        # parent when a dialog closes, as a user relies on: waited for, not
+        # set.
+        self.wait(lambda: name in self.activewindow(), 20, f"mutter to give the focus to a window named {name}")
+
+    def env(self):
+        env = super().env()
+        env.update(QT_QPA_PLATFORM="xcb")
+        if self.xauthority:
+            env.update(XAUTHORITY=self.xauthority)
+        return env
+
+    # -- keys ----------------------------------------------------------------
+    def _send(self, commands):
+        """Gives mutter the keys, each call answered once mutter has it."""
+        for c in commands:
+            verb, arg = c.split(" ", 1)
+            if verb == "sleep":
+                time.sleep(int(arg) / 1000)
             else:
-                raise AssertionError(f"not a key command here: {args}")
-        self._send(commands)
+                self._remote(self.session, "NotifyKeyboardKeysym",
+                             self._glib.Variant("(ub)", (keysym(arg), verb == "down")), interface="Session")
+
+
+X11SOCKETS = "/tmp/.X11-unix"
+
+# xdotool's names of the modifiers.
+KEYSYMALIASES = {"ctrl": "Control_L", "alt": "Alt_L", "shift": "Shift_L", "super": "Super_L"}
+_xkb = None
+
+
+def keysym(name):
+    """The keysym of a key named as to xdotool: a keysym name (Return, F4),
+    a modifier (ctrl) or one character."""
+    global _xkb
+    if _xkb is None:
+        import ctypes
+        _xkb = ctypes.CDLL("libxkbcommon.so.0")
+        _xkb.xkb_keysym_from_name.restype = ctypes.c_uint32
+        _xkb.xkb_keysym_from_name.argtypes = [ctypes.c_char_p, ctypes.c_int]
+        _xkb.xkb_utf32_to_keysym.restype = ctypes.c_uint32
+        _xkb.xkb_utf32_to_keysym.argtypes = [ctypes.c_uint32]
+    if len(name) == 1:
+        sym = _xkb.xkb_utf32_to_keysym(ord(name))
+    else:
+        sym = _xkb.xkb_keysym_from_name(KEYSYMALIASES.get(name, name).encode(), 0)
+    if not sym:
+        raise AssertionError(f"no keysym for the key {name!r}")
+    return sym
 
 
 def _registryanswers():
