@@ -7,10 +7,12 @@ game's final screen was spoken by the application, and that Orca never moved
 to a focus without a name.
 
 With --mutter the desktop is GNOME's on Wayland (MutterDesktop in
-desktop.py): mutter headless with Xwayland, the application on Xwayland,
-the keys given through mutter. The game is played to its end, Orca heard
-following the focus into the bet's dialog and back, and Alt+F4, taken by
-mutter, closes the application."""
+desktop.py): mutter headless with Xwayland, the application on Xwayland
+(Qt's xcb platform), the keys given through mutter; --mutter=wayland runs
+the application as a Wayland client of mutter instead (Qt's wayland
+platform), as a GNOME session on Wayland runs it by default. The game is
+played to its end, Orca heard following the focus into the bet's dialog
+and back, and Alt+F4, taken by mutter, closes the application."""
 import os
 import re
 import shutil
@@ -264,9 +266,11 @@ def reviewandend(d, orcalog, trace):
     d.key("e")
 
 
-def main(bindir, mutter=False):
-    # mutter: GNOME's desktop on Wayland, the application on Xwayland.
-    with (MutterDesktop if mutter else Desktop)(bindir, settings=desktop.CZECHVOICE) as d:
+def main(bindir, mutter=None):
+    # mutter: GNOME's desktop on Wayland, the application on the Qt platform
+    # named (xcb on Xwayland, or wayland).
+    with (MutterDesktop(bindir, settings=desktop.CZECHVOICE, platform=mutter) if mutter
+          else Desktop(bindir, settings=desktop.CZECHVOICE)) as d:
         speechd, orca, orcalog, trace = besideorca(d)
         started = float("inf")
         try:
@@ -344,4 +348,8 @@ def main(bindir, mutter=False):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], mutter="--mutter" in sys.argv[2:])
+    platform = None
+    for arg in sys.argv[2:]:
+        if arg == "--mutter" or arg.startswith("--mutter="):
+            platform = arg.partition("=")[2] or "xcb"
+    main(sys.argv[1], mutter=platform)

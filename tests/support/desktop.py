@@ -564,19 +564,29 @@ class WaylandDesktop(KeyStream, Desktop):
 
 class MutterDesktop(KeyStream, Desktop):
     """The desktop GNOME gives on Wayland: mutter as the compositor, headless
-    (one virtual monitor, drawn in memory), with Xwayland, and the
-    application on Qt's xcb platform on Xwayland's display, as X11 programs
-    run there. Keys go in through mutter's remote desktop (the session
-    bus's org.gnome.Mutter.RemoteDesktop, as a remote-desktop server gives
+    (one virtual monitor, drawn in memory), with Xwayland. platform is the
+    application's Qt platform: "xcb" runs it on Xwayland's display, as X11
+    programs run there (and Qt where its wayland platform is not
+    installed); "wayland" runs it as a Wayland client of mutter's own
+    socket, as Qt 6.4 does by itself in a GNOME session on Wayland
+    (XDG_SESSION_TYPE=wayland) once its wayland platform is installed.
+    Keys go in through mutter's remote desktop (the session bus's
+    org.gnome.Mutter.RemoteDesktop, as a remote-desktop server gives
     them), each by its keysym: mutter presses the key of its layout that
     types it, with Shift where the layout needs it. mutter takes Alt+F4
-    and asks the window to close. Windows are found through Xwayland, as
-    on the X server; the focus is mutter's to give, and is waited for.
+    and asks the window to close. The focus is mutter's to give, and is
+    waited for: on xcb it is read from Xwayland, as on the X server; a
+    Wayland client's windows are not Xwayland's to know, so there it is
+    the application's window that says it is active over AT-SPI (Qt's
+    wayland platform makes a window active when mutter activates it).
     Keys are given as to xdotool."""
 
-    def __init__(self, bindir, settings=None, size="1280x1024", **kwargs):
+    def __init__(self, bindir, settings=None, size="1280x1024", platform="xcb", **kwargs):
         super().__init__(bindir, settings, **kwargs)
+        if platform not in ("xcb", "wayland"):
+            raise ValueError(f"not a Qt platform on mutter: {platform!r}")
         self.size = size
+        self.platform = platform
         self.compositor = None
         self.xauthority = None
         self.waylanddisplay = None
@@ -686,9 +696,26 @@ class MutterDesktop(KeyStream, Desktop):
         # set.
         self.wait(lambda: name in self.activewindow(), 20, f"mutter to give the focus to a window named {name}")
 
+    def activewindow(self):
+        if self.platform == "xcb":
+            return super().activewindow()
+        # The application's top-level window that is active, over AT-SPI.
+        app = self.application()
+        try:
+            for i in range(app.childCount if app is not None else 0):
+                window = app.getChildAtIndex(i)
+                if window is not None and window.getState().contains(pyatspi.STATE_ACTIVE):
+                    return window.name
+        except Exception:
+            pass
+        return ""
+
     def env(self):
+        # Both displays, as a GNOME session tells its programs; Qt's
+        # platform is the one asked for.
         env = super().env()
-        env.update(QT_QPA_PLATFORM="xcb")
+        env.update(QT_QPA_PLATFORM=self.platform, XDG_SESSION_TYPE="wayland",
+                   WAYLAND_DISPLAY=self.waylanddisplay)
         if self.xauthority:
             env.update(XAUTHORITY=self.xauthority)
         return env
