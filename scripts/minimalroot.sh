@@ -9,7 +9,9 @@ set -euo pipefail
 deb=$(realpath "$1")
 work=${2:-$(mktemp -d /var/tmp/zelkra-root.XXXXXX)}
 here=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$work"
 base=$work/base
+command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null
 if [ ! -x "$base/bin/sh" ]; then
   echo "debootstrap --variant=minbase bookworm into $base"
   debootstrap --variant=minbase bookworm "$base" http://deb.debian.org/debian >"$work/debootstrap.log"
