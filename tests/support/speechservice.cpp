@@ -64,8 +64,12 @@ pid_t startprivatespeechservice(const std::string& folder, const std::string& ho
                              envp.data());
   posix_spawn_file_actions_destroy(&files);
   if (spawned != 0) return 0;
-  for (int i = 0; i < 500 && !fs::exists(socket); ++i)
+  // It lists every voice of its modules before it listens: on a loaded
+  // machine that took over 5 s. Up to 30 s, while it runs.
+  for (int i = 0; i < 3000 && !fs::exists(socket); ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return 0;  // it ended: see its log
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (!fs::exists(socket)) {
     stopprivatespeechservice(pid);
     return 0;
