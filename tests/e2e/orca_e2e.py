@@ -340,9 +340,14 @@ def main(bindir, mutter=None):
         assert not missing, "game lines the application did not speak: " + repr(missing)
         twice = [text for _, text in ours if sum(same(text, o) for _, o in said) > 0 and len(text) > 3]
         assert not twice, "game lines Orca also spoke: " + repr(twice)
-        unnamed = [line for line in readlines(orcalog)
+        lines = readlines(orcalog)
+        unnamed = [i for i, line in enumerate(lines)
                    if "Changing locusOfFocus" in line and re.search(r"to \[[^|\]]*\|\s*\]", line)]
-        assert not unnamed, "Orca moved to a focus without a name: " + repr(unnamed)
+        # What led there: the events Orca saw just before, and whose they were.
+        before = [line for line in lines[max(0, unnamed[0] - 400):unnamed[0]]
+                  if "EVENT" in line or "focus" in line.lower()][-25:] if unnamed else []
+        assert not unnamed, ("Orca moved to a focus without a name: " + repr([lines[i] for i in unnamed])
+                             + "\nafter:\n" + "\n".join(before))
         print(f"{len(ours)} texts by the application, {len(said)} by Orca; none twice")
     print("1 passed, 0 failed")
 
