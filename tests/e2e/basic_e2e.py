@@ -34,8 +34,13 @@ def active(d, name):
     d.wait(lambda: name in d.activewindow(), 20, f"the active window {name!r}")
 
 
-def openprogram(d, name):
-    d.key("ctrl+o")
+def openprogram(d, name, bymenu=False):
+    # Program, Open program (its accelerator O), or its shortcut Ctrl+O.
+    if bymenu:
+        d.key("alt+p")
+        d.key("o")
+    else:
+        d.key("ctrl+o")
     active(d, "Otevřít program v Basicu")
     d.type(os.path.join(d.work, name))
     d.key("Return")
@@ -62,7 +67,7 @@ def main(bindir):
                "the program's output spoken item by item")
 
         active(d, "zelkra -")
-        openprogram(d, "fault.bas")
+        openprogram(d, "fault.bas", bymenu=True)
         d.waitfor("Dělení nulou na řádku 20")
         d.waitfor("hotovo", count=2)
         assert "NIKDY" not in d.screentext(), d.screentext()
