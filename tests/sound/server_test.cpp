@@ -98,7 +98,8 @@ std::string keepsound(const std::vector<float>& sent, const std::vector<float>& 
   const double share = toneanalysis::unexplained(sent, heard, quiet);
   if (share > 1e-3)
     return ::testing::AssertionFailure() << share * 100 << " % of the heard sound is not what was sent ("
-                                         << sounddevice::underruns() << " times our queue ran dry so far; kept as "
+                                         << sounddevice::underruns() << " times our queue ran dry and " << sounddevice::latesounds()
+                                         << " sounds planned late so far; kept as "
                                          << keepsound(sent, heard) << "-*.f32)";
   return ::testing::AssertionSuccess();
 }
@@ -149,9 +150,12 @@ void expectpitches(const std::vector<double>& heard, const std::vector<double>& 
     EXPECT_NEAR(heard[i], expected[i], expected[i] * 0.01) << what << ", tone " << i;
 }
 
-// A processor stop longer than this can empty the output stream's buffer at
-// the server (13 ms at OpenAL's period here) before anything refills it.
-constexpr double stall_ms = 8;
+// A processor stop longer than this can leave the server without our sound.
+// PulseAudio keeps the output stream's buffer (13 ms at OpenAL's period here)
+// and plays on while it lasts; PipeWire runs its graph in cycles of one
+// quantum (OpenAL's period, 5.3 ms), and a cycle that the stream's node
+// misses plays silence in its place, so a shorter stop is enough there.
+double stallbound_ms() { return soundserver::chosen() == soundserver::kind::pipewire ? 4 : 8; }
 constexpr int attempts = 5;
 
 class SoundServer : public ::testing::Test {
@@ -197,7 +201,7 @@ class SoundServer : public ::testing::Test {
       bool watched = false;
       const long underrunsbefore = soundserver::underruns(serverfolder);
       {
-        cpustalls::watch machine(stall_ms);
+        cpustalls::watch machine(stallbound_ms());
         ::testing::ScopedFakeTestPartResultReporter intercept(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
         body();
@@ -212,7 +216,7 @@ class SoundServer : public ::testing::Test {
           ADD_FAILURE_AT(f.file_name() ? f.file_name() : __FILE__, f.line_number()) << f.message();
         }
         if (!watched) ADD_FAILURE() << "(the machine's processors could not be watched: no real-time priority)";
-        else ADD_FAILURE() << "(no processor stopped over " << stall_ms << " ms and no stream ran out at the server)";
+        else ADD_FAILURE() << "(no processor stopped over " << stallbound_ms() << " ms and no stream ran out at the server)";
         return;
       }
       std::string first;
