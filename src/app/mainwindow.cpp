@@ -204,6 +204,10 @@ void MainWindow::setcaptions() {
   howtoplayitem->setText(caption(txt::howtoplayitem));
   aboutsubmenu->setText(caption(txt::aboutitem));
   printmemo->setAccessibleName(caption(txt::screen));
+  // The text box's viewport says it has the focus whenever the box has it
+  // (the box is its focus proxy); a screen reader looking for the focused
+  // object can land on it, and must find it named too.
+  printmemo->viewport()->setAccessibleName(caption(txt::screen));
 }
 
 void MainWindow::showscreen() {

@@ -254,6 +254,8 @@ void ReviewWindow::FormCreate() {
   setWindowTitle(toqstring(loadtext(txt::screen)));
   closebitbtn->setText(toqstring(loadtext(txt::closecaption)));
   virtualscrmemo->setAccessibleName(toqstring(loadtext(txt::screenreview)));
+  // Its viewport reports the box's focus as its own: named alike.
+  virtualscrmemo->viewport()->setAccessibleName(virtualscrmemo->accessibleName());
 }
 
 bool ReviewWindow::eventFilter(QObject* watched, QEvent* e) {

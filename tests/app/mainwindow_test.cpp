@@ -1,6 +1,7 @@
 // The real main window, started offscreen the way the entry starts it.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -149,6 +150,13 @@ TEST_F(MainWindowTest, ScreenReaderChoiceByKeyboardIsMarkedSavedAndReadAtStart) 
   EXPECT_EQ(mainwindow->printmemo->accessibleName(), q("Screen"));
   EXPECT_EQ(inputdialog->inputedit->accessibleName(), q("Input line"));
   EXPECT_EQ(reviewwindow->virtualscrmemo->accessibleName(), q("Screen review"));
+  // A text box's viewport reports the box's focus as its own, so a screen
+  // reader may take it for the focused object: it carries the box's name.
+  for (QPlainTextEdit* box : {mainwindow->printmemo, reviewwindow->virtualscrmemo}) {
+    QAccessibleInterface* viewport = QAccessible::queryAccessibleInterface(box->viewport());
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_EQ(viewport->text(QAccessible::Name), box->accessibleName());
+  }
 
   // Alt+S opens Settings, R its Screen reader submenu, O the second choice.
   keys::altclick(mainwindow->windowHandle(), Qt::Key_S);

@@ -340,16 +340,13 @@ def main(bindir, mutter=None):
         assert not missing, "game lines the application did not speak: " + repr(missing)
         twice = [text for _, text in ours if sum(same(text, o) for _, o in said) > 0 and len(text) > 3]
         assert not twice, "game lines Orca also spoke: " + repr(twice)
-        # A focus Orca presents (its "Notify: True"). Orca also moves its
-        # focus silently: handling a key while its focus is a window, it
-        # takes the first object in the active window whose state says
-        # focused, visible or not, and on a loaded machine, with its events
-        # queued behind, that was once a nameless filler it never presented
-        # (the real focus came next, named). Only what it presents is heard.
+        # Any focus Orca takes, presented or not: handling a key while its
+        # focus is a window, Orca silently takes the first object in the
+        # active window that says it is focused, and a text box's viewport
+        # says so whenever the box has the focus.
         lines = readlines(orcalog)
         unnamed = [i for i, line in enumerate(lines)
-                   if "Changing locusOfFocus" in line and re.search(r"to \[[^|\]]*\|\s*\]", line)
-                   and "Notify: False" not in line]
+                   if "Changing locusOfFocus" in line and re.search(r"to \[[^|\]]*\|\s*\]", line)]
         # What led there: the events Orca saw just before, and whose they were.
         before = [line for line in lines[max(0, unnamed[0] - 400):unnamed[0]]
                   if "EVENT" in line or "focus" in line.lower()][-25:] if unnamed else []
