@@ -207,7 +207,7 @@ void MainWindow::setcaptions() {
   // The text box's viewport says it has the focus whenever the box has it
   // (the box is its focus proxy); a screen reader looking for the focused
   // object can land on it, and must find it named too.
-  printmemo->viewport()->setAccessibleName(caption(txt::screen));
+  printmemo->viewport()->setAccessibleName(printmemo->accessibleName());
 }
 
 void MainWindow::showscreen() {

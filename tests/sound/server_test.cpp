@@ -75,9 +75,6 @@ class voice {
   speaker sink;
 };
 
-// Everything of a sound the layer sent arrived, unchanged but for one gain:
-// nothing dropped, doubled or inserted on the way (a server that underruns
-// inserts silence and shifts the rest).
 // A sound that did not arrive whole is kept, as sent and as heard (mono
 // 32-bit float at the server's rate), for listening to and for a closer look.
 std::string keepsound(const std::vector<float>& sent, const std::vector<float>& heard) {
@@ -94,6 +91,9 @@ std::string keepsound(const std::vector<float>& sent, const std::vector<float>& 
   return stem;
 }
 
+// Everything of a sound the layer sent arrived, unchanged but for one gain:
+// nothing dropped, doubled or inserted on the way (a server that underruns
+// inserts silence and shifts the rest).
 ::testing::AssertionResult arrivedwhole(const std::vector<float>& sent, const std::vector<float>& heard) {
   const double share = toneanalysis::unexplained(sent, heard, quiet);
   if (share > 1e-3)
