@@ -7,7 +7,10 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -240,7 +243,86 @@ bool ZelkraApplication::event(QEvent* e) {
   return QApplication::event(e);
 }
 
+namespace {
+
+// On X11 the window manager gives the focus back to the window a dialog was
+// opened from when the dialog closes. Once in a few dozen closes of the
+// screen review beside Orca on a loaded machine, openbox gave it to no
+// window: the main window's menus and shortcuts, which answer only in the
+// active window, stayed dead to every key after it. So when a modal window
+// with the focus hides and half a second later (the toolkit waits 100 ms
+// for the focus to come back before it takes the active window away) no
+// window of the application is active, the window it was opened from asks
+// for the focus. Every other time the window manager has given it back by
+// then, and nothing is asked.
+void regainfocusafter(QWidget* dialog) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  QPointer<QWidget> owner = dialog->parentWidget() != nullptr ? dialog->parentWidget()->window() : nullptr;
+  QTimer::singleShot(500, qApp, [owner] {
+    if (ui.quitting || QApplication::activeWindow() != nullptr || QApplication::activeModalWidget() != nullptr ||
+        QApplication::activePopupWidget() != nullptr)
+      return;
+    QWidget* target = owner != nullptr && owner->isVisible() ? owner.data() : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (target == nullptr && w->isVisible() && w->windowType() == Qt::Window) target = w;
+    if (target != nullptr) target->activateWindow();
+  });
+}
+
+}  // namespace
+
+// With a screen reader, the accessibility bridge takes each key on its way
+// to its window, asks the reader whether it wants it, and posts it to the
+// window again when the reader answers (or it gives up waiting). The
+// shortcuts are tried before the bridge takes the key, so Alt+P opens the
+// Program menu at once, and the press of Alt, answered after it, reaches
+// the open menu, which closes on a press of Alt: on a loaded machine beside
+// Orca the menu shut before its item's key came, and that key went to the
+// window or to the next menu. A press of Alt that the bridge took before the
+// menu opened is the one that opened it, and is passed over there.
+bool ZelkraApplication::altpressforopenmenu(QObject* receiver, QEvent* event) {
+  if (event->type() == QEvent::Show && receiver->isWidgetType() && qobject_cast<QMenu*>(receiver) != nullptr &&
+      static_cast<QWidget*>(receiver)->isWindow()) {
+    ui.altsbeforemenu = ui.altsheld;
+    return false;
+  }
+  if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Alt) return false;
+  if (receiver->isWidgetType()) {
+    ui.altreached = true;
+    return false;
+  }
+  if (!receiver->isWindowType() || event->spontaneous() || ui.altsheld == 0) return false;
+  // A press the bridge let go.
+  --ui.altsheld;
+  if (ui.altsbeforemenu == 0 || qobject_cast<QMenu*>(QApplication::activePopupWidget()) == nullptr) return false;
+  --ui.altsbeforemenu;
+  return true;
+}
+
 bool ZelkraApplication::notify(QObject* receiver, QEvent* event) {
+  if (altpressforopenmenu(receiver, event)) return true;
+  if (event->type() == QEvent::KeyPress && event->spontaneous() && receiver->isWindowType() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+    // A press of Alt from the window system: taken by an event filter when
+    // it reaches no widget.
+    ui.altreached = false;
+    const bool handled = deliver(receiver, event);
+    if (!ui.altreached) ++ui.altsheld;
+    return handled;
+  }
+  if (event->type() == QEvent::Hide && receiver->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(receiver);
+    // Only a dialog the user was in: one closed while another program had
+    // the focus leaves it there. (The toolkit has taken the active window
+    // away by now, but not yet the focus window.)
+    if (widget->isWindow() && widget->isModal() && widget->windowType() != Qt::Popup &&
+        widget->windowHandle() != nullptr && QGuiApplication::focusWindow() == widget->windowHandle())
+      regainfocusafter(widget);
+  }
+  return deliver(receiver, event);
+}
+
+bool ZelkraApplication::deliver(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {

@@ -53,6 +53,13 @@ struct uistate {
   // brought meanwhile, in its order; posted again when the outermost ends.
   int inputholds = 0;
   std::vector<std::function<void()>> heldinput;
+  // Presses of Alt that an event filter (a screen reader's bridge) took on
+  // their way to a window and has not yet let go; of those, the ones taken
+  // before the open menu opened. (altreached: the press being delivered
+  // reached a widget.)
+  int altsheld = 0;
+  int altsbeforemenu = 0;
+  bool altreached = false;
   void reset() { *this = uistate{}; }
 };
 extern uistate ui;
@@ -99,6 +106,10 @@ class ZelkraApplication : public QApplication {
  public:
   ZelkraApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  bool deliver(QObject* receiver, QEvent* event);
+  bool altpressforopenmenu(QObject* receiver, QEvent* event);
 
  protected:
   bool event(QEvent* e) override;

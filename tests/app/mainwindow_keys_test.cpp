@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <filesystem>
@@ -275,4 +278,50 @@ TEST_F(MainWindowKeysTest, AltF4SavesTheImageAndEndsAtOnce) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(readfile("ram.dat").substr(5, 1), ch(3));
+}
+
+namespace {
+
+// Takes each press of Alt on its way to its window and posts it to the
+// window again 200 ms later, as a screen reader's accessibility bridge does
+// while the reader decides whether it wants the key.
+class latealt : public QObject {
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (!event->spontaneous() || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Alt) return false;
+    auto* copy = new QKeyEvent(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                               key->nativeVirtualKey(), key->nativeModifiers(), key->text());
+    QPointer<QObject> to = target;
+    QTimer::singleShot(200, qApp, [to, copy] {
+      if (to != nullptr)
+        QCoreApplication::postEvent(to, copy);
+      else
+        delete copy;
+    });
+    return true;
+  }
+};
+
+}  // namespace
+
+// Alt+P opens the Program menu as its P is pressed; the press of Alt,
+// handed on after it, leaves the menu open for its item's key. A press of
+// Alt made while the menu is open still closes it.
+TEST_F(MainWindowKeysTest, AltHandedOnLateLeavesTheMenuItOpenedOpen) {
+  start();
+  latealt bridge;
+  qApp->installEventFilter(&bridge);
+  keys::altclick(w, Qt::Key_P);
+  ASSERT_TRUE(testsupport::waitfor("the Program menu open",
+                                   [] { return QApplication::activePopupWidget() == mainwindow->Programmenu; }));
+  QTest::qWait(400);
+  EXPECT_EQ(QApplication::activePopupWidget(), mainwindow->Programmenu) << "the late Alt closed the menu";
+
+  keys::press(w, Qt::Key_Alt, Qt::AltModifier);
+  QTest::qWait(400);
+  keys::release(w, Qt::Key_Alt);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a new press of Alt closes the menu";
+  qApp->removeEventFilter(&bridge);
 }

@@ -5,8 +5,10 @@ once must end, with ram.dat complete, beside the running speech service;
 braille chords typed in the main window must reach the game whatever their
 rhythm; every way the session ends it (signals, the window manager's
 close request, the session manager's save request, the X server gone)
-saves ram.dat whole; Alt with a letter or digit types nothing into the input dialog; and
-without a sound device a bet can still be typed in braille chords."""
+saves ram.dat whole; Alt with a letter or digit types nothing into the input dialog; a
+dialog that closes with the focus left nowhere hands it back to the main
+window; and without a sound device a bet can still be typed in braille
+chords."""
 import os
 import signal
 import subprocess
@@ -291,6 +293,39 @@ def altkeys(bindir):
             print(f"  braille keyboard {'on' if braille else 'off'}: the line kept")
 
 
+def focused(d):
+    """The name of the window that has the X server's focus."""
+    return desktop.xdotool(d.env(), "getwindowfocus", "getwindowname", check=False).strip()
+
+
+def focusback(bindir):
+    """A dialog that closes with the focus going to no window (on an X
+    server without a window manager it reverts to the root, as a window
+    manager now and then leaves it) hands the focus back to the window it
+    was opened from: the main window's shortcuts answer again."""
+    with Desktop(bindir, FASTVOICE, windowmanager=False) as d:
+        d.start()
+        d.key("ctrl+d")
+
+        # Without a window manager a new window is not given the focus: the
+        # sounds dialog is given it by hand.
+        def dialog():
+            for window in desktop.xdotool(d.env(), "search", "--onlyvisible", "--pid", str(d.app.pid),
+                                          check=False).split():
+                name = desktop.xdotool(d.env(), "getwindowname", window, check=False).strip()
+                if name and not name.startswith("zelkra"):
+                    return window, name
+            return None
+        window, name = d.wait(dialog, 20, "the sounds dialog shown")
+        desktop.xdotool(d.env(), "windowfocus", "--sync", window)
+        d.key("Escape")
+        d.wait(lambda: focused(d).startswith("zelkra"), 20, f"the focus back from {name!r} in the main window")
+        d.key("ctrl+s")
+        d.waitfor(BET)
+        d.app.send_signal(signal.SIGTERM)
+        assert d.waitexit() == 0
+
+
 def nosound(bindir):
     """No sound device: the start-up reports it, and chords still type."""
     settings = "[voice]\nvoiceallowed=0\n[sounds]\nzelkrasounds=0\n[keyboard]\nbraillekeys=1\n"
@@ -327,7 +362,7 @@ def main(bindir):
             WAYLAND = a.split("=", 1)[1]
             Desktop = lambda *args, **kwargs: WaylandDesktop(*args, layout=WAYLAND, **kwargs)
             print(f"on Wayland (sway), keyboard layout {WAYLAND}")
-    only = only or ["exits", "sessionends", "shufflekeys", "chords", "altkeys", "nosound"]
+    only = only or ["exits", "sessionends", "shufflekeys", "chords", "altkeys", "focusback", "nosound"]
     for name in only:
         print(name)
         globals()[name](bindir)

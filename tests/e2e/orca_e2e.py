@@ -301,6 +301,9 @@ def main(bindir, mutter=None):
             # work folder goes with the desktop.
             for line in stalled(d.work, started) + slowkeys(d.work):
                 print(line)
+            if not mutter:
+                # Which window the keys went to.
+                print("the X focus:", desktop.xdotool(d.env(), "getwindowfocus", "getwindowname", check=False).strip())
             raise
         finally:
             # What Orca does once it is told to stop (its shutdown runs inside
