@@ -211,23 +211,28 @@ void MainWindow::setcaptions() {
 }
 
 void MainWindow::showscreen() {
-  QString text;
-  for (int i = 0; i < screenrows; ++i) {
-    if (i) text += QLatin1Char('\n');
-    text += toqstring(consolestate.screenlines[std::size_t(i)]);
-  }
   // Beside a screen reader in the automatic mode the application says every
   // printed line itself, and the reader reads the line at the caret each
   // time the screen gets the focus back (a dialog closed, a menu left),
   // often just after the application said that line: the caret then waits
-  // on an empty line after the screen's 24, where nothing is ever printed.
+  // on an empty line before the screen's 24, where nothing is ever printed.
+  // It stands first, so that its place never moves: the reader asks for the
+  // caret and for the line's text in two calls, and a line printed between
+  // them (the empty lines after the text fill from the top) would have put
+  // an empty line at the end further on, and the old place of the caret in
+  // the new line, which the reader then read a second time.
   const bool readerreadsfocus =
       speechroutefor(speechkind::focus, settingsstate.screenreadermode, screenreaderstate.running) ==
       speechroute::screenreader;
+  QString text;
   if (readerreadsfocus) text += QLatin1Char('\n');
+  for (int i = 0; i < screenrows; ++i) {
+    if (i) text += QLatin1Char('\n');
+    text += toqstring(consolestate.screenlines[std::size_t(i)]);
+  }
   printmemo->setPlainText(text);
   if (readerreadsfocus) {
-    printmemo->moveCursor(QTextCursor::End);
+    printmemo->moveCursor(QTextCursor::Start);
   } else {
     // The caret follows the screen cursor, where the next output will appear.
     QTextCursor caret(printmemo->document()->findBlockByNumber(consolestate.screencursor.getrow()));

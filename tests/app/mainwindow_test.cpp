@@ -30,6 +30,7 @@
 #include "formats/profile.h"
 #include "audio/sounddevice.h"
 #include "review/reviewwindow.h"
+#include "screenreader/screenreader.h"
 #include "dialogs/voicedialog.h"
 #include "speech/engines.h"
 #include "speech/speechfront.h"
@@ -342,6 +343,32 @@ TEST_F(MainWindowTest, HowToPlayShowsTheRulesInTheReviewWindow) {
   EXPECT_TRUE(text.startsWith(q("Rada 21 is twenty-one"))) << text.toStdString();
   EXPECT_TRUE(text.contains(q("Press y for yes"))) << text.toStdString();
   EXPECT_EQ(reviewwindow->windowTitle(), q("Screen")) << "the screen review keeps its own title";
+}
+
+// Beside a screen reader the screen's caret waits on an empty line, which
+// the reader reads when the screen gets the focus back. The reader asks for
+// the caret and then for the text at it: the caret's place must be an empty
+// line before and after any output between the two calls.
+TEST_F(MainWindowTest, BesideAScreenReaderTheCaretWaitsWhereNoOutputComes) {
+  start();
+  screenreaderstate.running = true;
+  auto print = [](const char* line) {
+    consolestate.separatormode = 0;
+    writescreen(cp(line));
+  };
+  print("Dobrá, hrajeme tedy o 10 dolarů");
+  QPlainTextEdit* memo = mainwindow->printmemo;
+  const int caret = memo->textCursor().position();
+  EXPECT_TRUE(memo->textCursor().block().text().isEmpty());
+  // Lines printed below, then enough for the screen to scroll.
+  for (int i = 0; i < 30; ++i) {
+    print("Teď chvíli počkej, míchám karty.");
+    EXPECT_TRUE(memo->document()->findBlock(caret).text().isEmpty()) << "the caret's place became line " << i;
+    EXPECT_EQ(memo->textCursor().position(), caret);
+  }
+  screenreaderstate.running = false;
+  mainwindow->showscreen();
+  EXPECT_EQ(memo->document()->blockCount(), 24) << "without a screen reader, the 24 lines alone";
 }
 
 TEST_F(MainWindowTest, ExceptionReachingTheEventLoopIsShownAndSurvived) {
