@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Long fuzzing, outside the test gate: builds the asan preset's libFuzzer
-# targets and runs each in turn for SECONDS (default 3600, an hour), one
-# process at a time.
+# targets and runs each in turn for SECONDS (default 3600, an hour), in one
+# process a core; the processes of a target share its corpus folder and
+# take up each other's finds as they go.
 #   scripts/fuzz.sh [SECONDS]
 # Each target starts from its seeds and from what earlier runs found, and
 # adds what it finds to the same folder of the build (the one its brief run
@@ -31,32 +32,43 @@ cmake --build "$build" --target "${targets[@]}"
 # As under ctest (ZELKRA_TEST_ENV in tests/CMakeLists.txt).
 export QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null ZELKRA_BIN_DIR=$build/bin ZELKRA_TEST_TIMESCALE=4
 
+jobs=$(nproc)
 summary=()
 failed=0
 while IFS=$'\t' read -r name executable workdir corpus seeds; do
   out=$build/fuzz/$name
   mkdir -p "$out" "$corpus"
-  log=$out/last.log
   read -ra seedfolders <<<"${seeds//$'\t'/ }"
-  echo "== $name: $seconds s"
+  echo "== $name: $seconds s, $jobs processes"
+  # Each process writes its log as fuzz-<n>.log in the folder it runs in.
+  rm -f "$out"/fuzz-*.log
+  (cd "$workdir" && rm -f fuzz-*.log)
   set +e
-  (cd "$workdir" && "$executable" "$corpus" "${seedfolders[@]}" \
+  (cd "$workdir" && "$executable" "$corpus" "${seedfolders[@]}" -jobs="$jobs" -workers="$jobs" \
     -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$out/" 2>&1) | tee "$log" | grep -E '^#[0-9]+[[:space:]]+(DONE|pulse)|ERROR|==[0-9]+==' || true
+    -print_final_stats=1 -artifact_prefix="$out/" 2>&1) | grep -E 'exited with exit code' || true
   set -e
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  mv "$workdir"/fuzz-*.log "$out"/ 2>/dev/null || true
+  logs=("$out"/fuzz-*.log)
+  runs=""
+  rate=""
+  if [ "$(grep -c '^stat::number_of_executed_units' "${logs[@]}" | awk -F: '{n += ($NF > 0)} END {print n}')" = "$jobs" ]; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "${logs[@]}" | awk '{n += $1} END {print n}')
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "${logs[@]}" | awk '{n += $1} END {print n}')
+  fi
+  log="${logs[*]}"
   kept=""
   # libFuzzer names what it keeps by kind: crash-, leak-, timeout-, oom-, slow-unit-.
-  for artifact in $(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log"); do
+  for artifact in $(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "${logs[@]}"); do
     echo "   kept $artifact; replay it with:"
     echo "   (cd $workdir && $executable $artifact)"
     kept="$kept $(basename "$artifact")"
     failed=1
   done
   if [ -z "$runs" ]; then
-    # Ended without its statistics: it died before libFuzzer could write them.
-    echo "   $name ended without its statistics; its output is $log"
+    # A process ended without its statistics: it died before libFuzzer could
+    # write them.
+    echo "   a process of $name ended without its statistics; the output is in $log"
     failed=1
   fi
   summary+=("$(printf '%-22s %12s inputs %8s inputs/s  %s' "$name" "${runs:-?}" "${rate:-?}" "${kept:- nothing kept}")")

@@ -2,6 +2,7 @@
 // be read, the memory image and RND's generator, and the return-label stack.
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <forward_list>
 #include <functional>
@@ -35,6 +36,10 @@ struct consolestatetype {
   std::array<std::string, screenrows> screenlines;
   // The decimal separator of numbers; 0 takes the user's locale.
   char decimalseparator = 0;
+  // The pause on each leading mark of a printed text, as the notetaker made
+  // it. Only the fuzzing of BASIC programs shortens it: its runs would
+  // otherwise sleep far more than they compute.
+  std::chrono::milliseconds markpause{300};
 
   // The notetaker's 64 KB memory image read by PEEK, kept in ram.dat.
   std::array<std::uint8_t, ramsize> ramimage{};

@@ -120,7 +120,7 @@ void printtext(const std::string& text, std::uint8_t mode) {
   // The notetaker paused on each leading mark instead of reading it; the
   // pause answers a close request but keeps keys for after it.
   const std::size_t marks = leadingmarks(text, spoken);
-  if (marks > 0) waitholdinginput(std::chrono::steady_clock::now() + std::chrono::milliseconds(300) * marks);
+  if (marks > 0) waitholdinginput(std::chrono::steady_clock::now() + consolestate.markpause * marks);
   speakwait(spoken);
 }
 

@@ -2,10 +2,9 @@
 // program that loads runs to its end or to an error within a bound of
 // statements, never crashing, with each error naming a line of the program.
 // The run's waits end at once: each INPUT gets a line, each key poll a key,
-// and each SOUND is cut short, as a user's keys would. A run still going
-// after 50 ms is stopped as Ctrl+Break stops it: the console
-// pauses 300 ms on each leading mark of a printed text, so a loop printing
-// "," would otherwise take its whole statement bound in pauses.
+// and each SOUND is cut short, as a user's keys would, and the pause on a
+// printed text's leading marks is none. A run still going after 50 ms is
+// stopped as Ctrl+Break stops it.
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
@@ -52,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   basicstate.limits.steps = 20'000;
   clearscreen();
   resetconsole();
+  consolestate.markpause = {};
   basicerror error;
   if (!loadprogram(source, error)) {
     check(error.kind != basicerrorkind::none && !basicstate.loaded);
