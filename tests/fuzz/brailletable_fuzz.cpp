@@ -2,11 +2,13 @@
 // CRLF and LF line ends read alike, and every chord, under every prefix the
 // table knows, types what the first matching prefix sign or entry says.
 #include <algorithm>
+#include <map>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "braille/brailletable.h"
@@ -78,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     addonce(patterns, t.brlchars[i].dots, 100);
     addonce(prefixes, t.brlchars[i].prefix, 12);
   }
+  // What each chord must type, looked up once: the first prefix sign with
+  // those dots, and the first entry with those dots under that prefix.
+  std::map<std::string, const brlpreftype*> firstsign;
+  for (std::size_t i = 0; i < t.brlprefixcount; ++i) firstsign.emplace(t.brlprefixes[i].dots, &t.brlprefixes[i]);
+  std::map<std::pair<std::string, std::string>, const brlchartype*> firstentry;
+  for (std::size_t i = 0; i < t.brlcharcount; ++i)
+    firstentry.emplace(std::make_pair(t.brlchars[i].dots, t.brlchars[i].prefix), &t.brlchars[i]);
   for (const std::string& before : prefixes) {
     for (const std::string& dots : patterns) {
       std::string prefix = before;
@@ -90,12 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(typed.empty() && prefix == before);
         continue;
       }
-      const brlpreftype* sign = nullptr;
-      for (std::size_t i = 0; i < t.brlprefixcount && !sign; ++i)
-        if (t.brlprefixes[i].dots == dots) sign = &t.brlprefixes[i];
-      const brlchartype* entry = nullptr;
-      for (std::size_t i = 0; i < t.brlcharcount && !entry; ++i)
-        if (t.brlchars[i].dots == dots && t.brlchars[i].prefix == before) entry = &t.brlchars[i];
+      const auto signat = firstsign.find(dots);
+      const brlpreftype* sign = signat == firstsign.end() ? nullptr : signat->second;
+      const auto entryat = firstentry.find({dots, before});
+      const brlchartype* entry = entryat == firstentry.end() ? nullptr : entryat->second;
       if (sign)
         check(typed.empty() && prefix == sign->name);
       else if (entry)
