@@ -10,11 +10,23 @@
 # out-of-memory input is kept under build/asan/fuzz/<target>/ with the
 # command that replays it, and the next target runs. At the end one line a
 # target: inputs run, inputs a second, what it kept.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]   only the targets named
+#   ZELKRA_FUZZ_JOBS=N                      N processes a target, not one a core
+# (An hour of each target on two cores, all at once on a larger machine:
+# one command a target, each with ZELKRA_FUZZ_JOBS=2 under taskset.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-3600}
+usage="usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (each target's time, 3600 unless given)"
 if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: scripts/fuzz.sh [SECONDS]   (each target's time, 3600 unless given)" >&2
+  echo "$usage" >&2
+  exit 2
+fi
+shift $(($# > 0 ? 1 : 0))
+wanted=("$@")
+jobs=${ZELKRA_FUZZ_JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "ZELKRA_FUZZ_JOBS must be a number of processes, not '$jobs'" >&2
   exit 2
 fi
 scripts/setup.sh
@@ -27,28 +39,38 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake --preset asan >/dev/null
 build=$PWD/build/asan
 list=$build/fuzzers.txt
-mapfile -t targets < <(cut -f1 "$list")
+mapfile -t all < <(cut -f1 "$list")
+targets=("${all[@]}")
+if [ ${#wanted[@]} -gt 0 ]; then
+  for w in "${wanted[@]}"; do
+    if ! printf '%s\n' "${all[@]}" | grep -qxF -- "$w"; then
+      echo "no fuzz target '$w'; the targets: ${all[*]}" >&2
+      exit 2
+    fi
+  done
+  targets=("${wanted[@]}")
+fi
 cmake --build "$build" --target "${targets[@]}"
 # As under ctest (ZELKRA_TEST_ENV in tests/CMakeLists.txt).
 export QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null ZELKRA_BIN_DIR=$build/bin ZELKRA_TEST_TIMESCALE=4
 
-jobs=$(nproc)
 summary=()
 failed=0
 while IFS=$'\t' read -r name executable workdir corpus seeds; do
+  printf '%s\n' "${targets[@]}" | grep -qxF -- "$name" || continue
   out=$build/fuzz/$name
   mkdir -p "$out" "$corpus"
   read -ra seedfolders <<<"${seeds//$'\t'/ }"
   echo "== $name: $seconds s, $jobs processes"
-  # Each process writes its log as fuzz-<n>.log in the folder it runs in.
+  # Each process writes its log as fuzz-<n>.log in the folder it runs in:
+  # the target's own, since several targets share a working folder and may
+  # run at once.
   rm -f "$out"/fuzz-*.log
-  (cd "$workdir" && rm -f fuzz-*.log)
   set +e
-  (cd "$workdir" && "$executable" "$corpus" "${seedfolders[@]}" -jobs="$jobs" -workers="$jobs" \
+  (cd "$out" && "$executable" "$corpus" "${seedfolders[@]}" -jobs="$jobs" -workers="$jobs" \
     -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$out/" 2>&1) | grep -E 'exited with exit code' || true
   set -e
-  mv "$workdir"/fuzz-*.log "$out"/ 2>/dev/null || true
   logs=("$out"/fuzz-*.log)
   runs=""
   rate=""
