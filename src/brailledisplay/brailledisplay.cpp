@@ -1,7 +1,8 @@
 // The braille display over BrlAPI. One worker thread owns the connection and
 // makes every BrlAPI call: a BRLTTY that hangs holds only the worker, and one
 // that dies or restarts ends the call with an error, after which the worker
-// tries again every second. The UI thread only leaves wishes under a lock and
+// tries again every second; a request left unanswered is ended after a few
+// seconds the same way (answerwatch). The UI thread only leaves wishes under a lock and
 // wakes the worker; keys come back as events posted to the UI thread.
 #include "brailledisplay/brailledisplay.h"
 
@@ -10,6 +11,8 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +20,8 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdint>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -63,6 +68,17 @@ int braillepan(int start, int length, int cells, int step) {
 namespace {
 
 constexpr int retry_ms = 1000;
+// BRLTTY 6.5 writes each packet in two writes (its header, then its body),
+// from two threads with nothing between them: the answers to requests from
+// its server's thread, the news that a display came up or changed from its
+// core's. The two can interleave on one connection, and the library, having
+// read a header with the other packet's length, then waits for bytes that
+// never come: seen as the worker left for good in a request when a display
+// came up just as the terminal was being left, the display showing nothing
+// of ours from then on. A request that has had no answer for this long is
+// ended by shutting its socket down: the call fails as on a lost
+// connection, and the worker connects anew.
+constexpr int answer_ms = 3000;
 // More cells than any display has: a size beyond is a garbled answer.
 constexpr unsigned maxcells = 1000;
 
@@ -111,6 +127,58 @@ const brlapi_keyCode_t singles[] = {
 // active also when the screen reader starts again after it.
 constexpr brlapi_param_clientPriority_t ownpriority = BRLAPI_PARAM_CLIENT_PRIORITY_DEFAULT + 20;
 
+// Watches one request at a time from a thread of its own, since the worker
+// is inside the library's call while it waits.
+class answerwatch {
+ public:
+  answerwatch() { std::thread([this] { run(); }).detach(); }
+
+  void begin(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return;
+    std::lock_guard lock(m);
+    watched = fd;
+    inode = st.st_ino;
+    since = std::chrono::steady_clock::now();
+    ++serial;
+    cv.notify_one();
+  }
+
+  // Before the connection's socket is closed: a socket shut down after that
+  // could be another's with the same number.
+  void end() {
+    std::lock_guard lock(m);
+    watched = -1;
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(m);
+    for (;;) {
+      cv.wait(lock, [&] { return watched >= 0; });
+      const std::uint64_t request = serial;
+      const auto deadline = since + std::chrono::milliseconds(answer_ms);
+      if (cv.wait_until(lock, deadline, [&] { return watched < 0 || serial != request; })) continue;
+      // The library closes the socket itself on an error BRLTTY reports:
+      // the number is shut down only while it is still the same socket.
+      struct stat st {};
+      if (::fstat(watched, &st) == 0 && st.st_ino == inode) {
+        ::shutdown(watched, SHUT_RDWR);
+        std::fprintf(stderr, "zelkra: BRLTTY left a request unanswered for %d s; connecting again\n",
+                     answer_ms / 1000);
+      }
+      watched = -1;
+    }
+  }
+
+  std::mutex m;
+  std::condition_variable cv;
+  int watched = -1;  // the socket a request waits on; -1: none
+  ino_t inode = 0;
+  std::chrono::steady_clock::time_point since;
+  std::uint64_t serial = 0;
+};
+
 class worker {
  public:
   static worker& instance() {
@@ -131,6 +199,15 @@ class worker {
   std::atomic<int> cellsinuse{0};
 
  private:
+  // Every call that waits for BRLTTY's answer runs inside one.
+  struct request {
+    explicit request(worker& w_) : w(w_) { w.watch.begin(w.fd); }
+    ~request() { w.watch.end(); }
+    request(const request&) = delete;
+    request& operator=(const request&) = delete;
+    worker& w;
+  };
+
   worker() {
     wakefd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     std::thread([this] { run(); }).detach();
@@ -175,7 +252,12 @@ class worker {
       // up or changed its size is taken anew.
       if (intty && (!w.focused || ttywindow != w.windowid || resized)) {
         cellsinuse = 0;
-        if (brlapi__leaveTtyMode(handle) < 0 && fatal()) continue;
+        int left;
+        {
+          request r(*this);
+          left = brlapi__leaveTtyMode(handle);
+        }
+        if (left < 0 && fatal()) continue;
         intty = false;
       }
       if (!intty && w.focused) {
@@ -227,6 +309,7 @@ class worker {
     }
     handle = h;
     fd = opened;
+    request r(*this);
     brlapi__setExceptionHandler(handle, &worker::onexception);
     // A call from within our later BrlAPI calls whenever the display
     // changes (comes up, goes, another cell count).
@@ -248,8 +331,12 @@ class worker {
     if (handle == nullptr) return;
     // The library frees the watch only when the server answers this: a
     // connection that was lost keeps its few bytes.
-    if (sizewatch != nullptr) brlapi__unwatchParameter(handle, sizewatch);
+    if (sizewatch != nullptr) {
+      request r(*this);
+      brlapi__unwatchParameter(handle, sizewatch);
+    }
     sizewatch = nullptr;
+    watch.end();
     brlapi__closeConnection(handle);
     std::free(handle);
     handle = nullptr;
@@ -270,6 +357,7 @@ class worker {
   }
 
   bool entertty(unsigned long windowid) {
+    request r(*this);
     resized = false;
     // An X11 window: the session's focus teller shows us while the window
     // has the X focus. Otherwise the whole graphical session's terminal is
@@ -310,6 +398,7 @@ class worker {
   // there. False when the connection was lost.
   bool show() {
     if (resized) return true;  // the terminal is taken anew first, then shown
+    request r(*this);
     dirty = false;
     cellsinuse = cells;
     if (cells <= 0) return true;
@@ -335,6 +424,7 @@ class worker {
   // Handles every key that has arrived, then shows a panned window. False
   // when the connection was lost.
   bool readkeys() {
+    request r(*this);
     while (handle != nullptr) {
       brlapi_keyCode_t code;
       int got = brlapi__readKeyWithTimeout(handle, 0, &code);
@@ -442,6 +532,7 @@ class worker {
   std::mutex m;
   wishes wanted;  // under m
   int wakefd = -1;
+  answerwatch watch;
 
   // The worker's own.
   brlapi_handle_t* handle = nullptr;

@@ -3,13 +3,21 @@
 // keys as the application receives them, panning, and a BRLTTY that is
 // missing, dies or comes back.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "support/brailletestdisplay.h"
 #include "brailledisplay/brailledisplay.h"
@@ -35,6 +43,100 @@ std::vector<braillekey> keys;
                               10000, [] { return std::to_string(keys.size()) + " keys"; });
 }
 
+
+// Stands between the application and BRLTTY on a BrlAPI number of its own
+// and passes every byte on, until told to lose BRLTTY's answers: then the
+// application's requests go unanswered while its connection stays open, as
+// when BRLTTY's two writers interleave their packets on one connection.
+class brlapirelay {
+ public:
+  explicit brlapirelay(const std::string& target_) : target(socketpath(target_)) {
+    for (int i = 0; i < 5000 && path.empty(); ++i) {
+      std::string candidate = socketpath(":" + std::to_string(100 + (getpid() + 2500 + i) % 5000));
+      if (std::filesystem::exists(candidate)) continue;
+      listenfd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address = unixaddress(candidate);
+      if (::bind(listenfd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          ::listen(listenfd, 4) == 0) {
+        path = candidate;
+      } else {
+        ::close(listenfd);
+        listenfd = -1;
+      }
+    }
+    wakefd = eventfd(0, EFD_CLOEXEC);
+    server = std::thread([this] { serve(); });
+  }
+  ~brlapirelay() {
+    stopping = true;
+    std::uint64_t one = 1;
+    (void)!::write(wakefd, &one, sizeof one);
+    server.join();
+    if (listenfd >= 0) ::close(listenfd);
+    ::close(wakefd);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+  brlapirelay(const brlapirelay&) = delete;
+  brlapirelay& operator=(const brlapirelay&) = delete;
+
+  bool listening() const { return !path.empty(); }
+  std::string host() const { return ":" + std::filesystem::path(path).filename().string(); }
+  void loseanswers(bool lose) { losing = lose; }
+
+ private:
+  static std::string socketpath(const std::string& host) { return "/var/lib/BrlAPI/" + host.substr(1); }
+  static sockaddr_un unixaddress(const std::string& where) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, where.c_str(), sizeof address.sun_path - 1);
+    return address;
+  }
+
+  // One client at a time, as the application has: a new one ends the old.
+  void serve() {
+    int client = -1, brltty = -1;
+    auto drop = [&] {
+      if (client >= 0) ::close(client);
+      if (brltty >= 0) ::close(brltty);
+      client = brltty = -1;
+    };
+    while (!stopping) {
+      pollfd fds[4] = {{wakefd, POLLIN, 0}, {listenfd, POLLIN, 0}, {client, POLLIN, 0}, {brltty, POLLIN, 0}};
+      if (::poll(fds, client >= 0 ? 4 : 2, -1) < 0) continue;
+      if (fds[1].revents & POLLIN) {
+        int accepted = ::accept4(listenfd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (accepted < 0) continue;
+        drop();
+        client = accepted;
+        brltty = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = unixaddress(target);
+        if (::connect(brltty, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) drop();
+        continue;
+      }
+      for (int side : {2, 3}) {
+        if (client < 0 || !(fds[side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buffer[4096];
+        ssize_t got = ::recv(fds[side].fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+          drop();
+          break;
+        }
+        if (side == 3 && losing) continue;
+        (void)!::send(side == 2 ? brltty : client, buffer, std::size_t(got), MSG_NOSIGNAL);
+      }
+    }
+    drop();
+  }
+
+  std::string target;
+  std::string path;
+  int listenfd = -1;
+  int wakefd = -1;
+  std::atomic<bool> losing{false};
+  std::atomic<bool> stopping{false};
+  std::thread server;
+};
 
 // The end of BRLTTY's log, which names the commands it did not know.
 std::string logtail(const std::string& path) {
@@ -110,6 +212,34 @@ TEST_F(BrailleDisplayTest, ADisplayThatComesUpAfterTheConnectionShowsTheLine) {
     return visual == padded("az displej naskoci") && brailletestdisplay::cursorcell(dots) == 3;
   })) << display->visual();
   EXPECT_EQ(brailledisplaycells(), cells);
+}
+
+// A request BRLTTY leaves unanswered (its answer lost, the connection still
+// open) holds the display for a few seconds, not for good: the connection is
+// given up and made anew, and the latest line shows.
+TEST_F(BrailleDisplayTest, ARequestLeftUnansweredIsGivenUpAndTheLatestLineShows) {
+  brlapirelay relay(display->brlapihost());
+  ASSERT_TRUE(relay.listening());
+  // Off, the layer holds no connection and looks for none: the host it
+  // connects to is changed while it is asleep.
+  auto connectto = [](const std::string& host) {
+    brailledisplayenable(false);
+    ASSERT_TRUE(testsupport::waitfor("the display to be let go", [] { return brailledisplaycells() == 0; }));
+    ::setenv("BRLAPI_HOST", host.c_str(), 1);
+    brailledisplayenable(true);
+  };
+  connectto(relay.host());
+  show("pres prostrednika", 0, "pres prostrednika");
+  relay.loseanswers(true);
+  brailledisplayfocus(false, 0);  // leaving the terminal waits for an answer
+  EXPECT_TRUE(testsupport::waitfor("the display to be let go", [] { return brailledisplaycells() == 0; }));
+  settle();  // BRLTTY's answer comes, and is lost
+  relay.loseanswers(false);
+  brailledisplayfocus(true, 0);
+  brailledisplayshow("po ztracene odpovedi", 0);
+  EXPECT_TRUE(display->waitvisual(padded("po ztracene odpovedi"))) << display->visual();
+  connectto(display->brlapihost());
+  show("primo", 0, "primo");
 }
 
 TEST_F(BrailleDisplayTest, ShowsTheLineWithTheCursorOnItsCell) {
