@@ -9,7 +9,6 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -24,44 +23,25 @@ TIMESCALE = max(1.0, float(os.environ.get("ZELKRA_TEST_TIMESCALE", "1")))
 
 
 def startxvfb(size="1280x1024x24"):
-    """A private X server on a free display that a client has reached:
-    (process, ":N")."""
-    seen = []
-    for _ in range(3):
-        # Xvfb writes its display number when it is ready to take clients.
-        r, w = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", size],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            number = f.readline().strip()
-        if not number:
-            xvfb.kill()
-            xvfb.wait()
-            raise RuntimeError("Xvfb did not start")
-        display = ":" + number
-        # With other private X servers starting and ending beside it, a
-        # server that had said it was ready now and then took no client at
-        # all ("Failed to open the display"); one on another number did.
-        if _reachable(display):
-            return xvfb, display
-        seen.append(f"{display} (socket file {'there' if os.path.exists('/tmp/.X11-unix/X' + number) else 'missing'})")
-        print(f"Xvfb on {seen[-1]} took no client; starting another", file=sys.stderr)
+    """A private X server on a free display: (process, ":N")."""
+    # Xvfb writes its display number when it is ready to take clients. An X
+    # server resets when its last client leaves, and a client that connects
+    # during the reset is refused: the first probe for the window manager
+    # (which finds none yet) left, and openbox, starting, failed with "Failed
+    # to open the display" (1 start in 120 with six desktops starting at
+    # once; none in 360 without the resets).
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset", "-screen", "0", size],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r) as f:
+        number = f.readline().strip()
+    if not number:
         xvfb.kill()
         xvfb.wait()
-    raise RuntimeError("no private X server took a client: " + ", ".join(seen))
-
-
-def _reachable(display, seconds=2):
-    end = time.monotonic() + seconds * TIMESCALE
-    while True:
-        if subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-            return True
-        if time.monotonic() >= end:
-            return False
-        time.sleep(0.05)
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
 
 
 def stop(proc):
