@@ -144,6 +144,11 @@ TEST_F(SystemVoiceTest, AWaitEndsOnlyOnceItsOwnTextHasEnded) {
   speechstate.voice5.reset();
   connectsystemvoice();
   speakwait("znovu");
+  // The service may tell the end of the old connection's text after the
+  // wait: it is waited for here, so that it is not counted in the next test
+  // (seen there, under load, as one end too many).
+  (void)testsupport::waitfor("every text begun to end", [] { return ended.load() + cancelled.load() >= begun.load(); },
+                             10000);
   const servicecounts counts = takeservicecounts();
   EXPECT_GE(counts.ended, 1) << "the new voice's wait ended before its text; " << counts.begun << " begun";
   EXPECT_EQ(testsupport::messages, std::vector<std::string>{});
