@@ -531,8 +531,15 @@ TEST_F(SoundServer, TheSpeechServiceIsHeardThroughTheServer) {
   ASSERT_FALSE(heard.empty()) << "nothing of the sentence was heard; the service said:\n"
                               << testsupport::readfile(folder + "/speechd/speechd.log");
   EXPECT_GT(heard.back().end_ms - heard.front().start_ms, 1000) << "the sentence was cut short";
-  voice.reset();
   stopprivatespeechservice(service);
+  // The connection outlives the voice, and the service's end is told to the
+  // user whenever it is noticed: a text now makes that happen here, not in
+  // whichever case runs next (whose check that nothing was shown it broke
+  // when a shuffle put it there).
+  voice->speak("konec");
+  EXPECT_TRUE(testsupport::waitfor("the service's end to be told", [] { return !testsupport::messages.empty(); }, 6000));
+  testsupport::messages.clear();
+  voice.reset();
 }
 
 }  // namespace
