@@ -30,7 +30,7 @@ build() {
 
 build ci
 echo "== ci: tests"
-ctest --preset ci -LE '^(desktop|realtime|pipewire)$'
+ctest --preset ci -LE '^(desktop|realtime)$'
 echo "== ci: desktop tests"
 ctest --preset ci -L '^desktop$'
 echo "== ci: real-time tests"
@@ -40,7 +40,7 @@ build asan
 echo "== asan: tests"
 # (The asan preset's own exclusion would take the place of -LE: its
 # folder is named instead.)
-ctest --test-dir build/asan --output-on-failure --timeout 600 -LE '^(desktop|realtime|pipewire|package)$'
+ctest --test-dir build/asan --output-on-failure --timeout 600 -LE '^(desktop|realtime|package)$'
 echo "== asan: desktop tests"
 ctest --preset asan -L '^desktop$'
 

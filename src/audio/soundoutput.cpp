@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -39,6 +41,7 @@ constexpr int block_ms = 5;
 constexpr int uilateness_ms = 30;
 constexpr int idlesleep_ms = 1000;
 constexpr int reconnect_ms = 250;
+constexpr int openpoll_ms = 20;
 // A sound server's socket answers before the server can take a stream:
 // PipeWire's PulseAudio service listens as soon as it starts, while its
 // session manager, which links new streams to a sink, may still be starting.
@@ -47,6 +50,19 @@ constexpr int reconnect_ms = 250;
 // once took 30.3 s to be heard again). A server that has answered this long
 // is taken as up.
 constexpr int serversettle_ms = 500;
+// And the server may still take no stream for a while after that: PipeWire's
+// PulseAudio service answers a new stream only once the session manager has
+// linked it, and one asked for before WirePlumber runs (it starts seconds
+// late on a loaded machine) can stay unlinked for good, so that the client
+// library gives up on it only after its 30 s. The output is therefore opened
+// on a thread of its own; one that has not opened within this time is left
+// to finish by itself (and closes what it opens) while a new one is asked
+// for, which a server that has since got going answers at once.
+constexpr int openbound_ms = 1500;
+// Attempts still waiting on the server after being left: no more are begun
+// while this many hang, so that a server that never answers does not gather
+// a thread every second and a half.
+constexpr int strandedlimit = 4;
 
 enum class chordkind {
   tone,  // retuned in place when a chord ending at its start used the same wave
@@ -313,6 +329,56 @@ output openoutput(int rate_hz = 0) {
   return o;
 }
 
+// An opening of the output on a thread of its own, which the output's
+// thread looks at without waiting for it.
+struct openattempt {
+  std::mutex m;
+  bool done = false;
+  bool left = false;  // given up on: the opener closes what it opens
+  output result;
+  clock::time_point began = clock::now();
+};
+
+std::atomic<int> stranded{0};
+
+std::shared_ptr<openattempt> beginopen(int rate_hz) {
+  auto attempt = std::make_shared<openattempt>();
+  std::thread([attempt, rate_hz] {
+    output o = openoutput(rate_hz);
+    std::unique_lock l(attempt->m);
+    if (attempt->left) {
+      l.unlock();
+      closeoutput(o);
+      --stranded;
+      return;
+    }
+    attempt->result = o;
+    attempt->done = true;
+  }).detach();
+  return attempt;
+}
+
+// The attempt's output once it has finished (device null if it failed);
+// false while it still waits.
+bool finishedopen(openattempt& attempt, output& o) {
+  std::lock_guard l(attempt.m);
+  if (!attempt.done) return false;
+  o = std::exchange(attempt.result, output{});
+  return true;
+}
+
+void leaveopen(openattempt& attempt) {
+  std::unique_lock l(attempt.m);
+  if (attempt.done) {
+    output o = std::exchange(attempt.result, output{});
+    l.unlock();
+    closeoutput(o);
+    return;
+  }
+  attempt.left = true;
+  ++stranded;
+}
+
 void installlocked(output& o) {
   playback.out = o.device;
   playback.outcontext = o.context;
@@ -564,6 +630,7 @@ void run() {
   clock::time_point nextwatch = clock::now();
   clock::time_point nextcheck = clock::now();
   clock::time_point answeringsince{};  // since when a lost server's socket answers ({} while it does not)
+  std::shared_ptr<openattempt> opening;  // the output being opened, while lost
   while (!playback.quit) {
     const auto now = clock::now();
     bool lost = false;
@@ -581,19 +648,19 @@ void run() {
       pacedat = nextreconnect = clock::now();
       continue;
     }
-    if (!playback.out && now >= nextreconnect) {
-      nextreconnect = now + std::chrono::milliseconds(reconnect_ms);
-      const bool answers = !playback.serversocket.empty() && serveranswers(playback.serversocket);
-      if (!answers) answeringsince = {};
-      else if (answeringsince == clock::time_point{}) answeringsince = now;
-      const bool settled = answers && now - answeringsince >= std::chrono::milliseconds(serversettle_ms);
-      if (answers && !settled) nextreconnect = answeringsince + std::chrono::milliseconds(serversettle_ms);
-      if (playback.serversocket.empty() || settled) {
-        answeringsince = {};
-        const int rate = playback.rate_hz;
-        lock.unlock();
-        output o = openoutput(rate);
-        lock.lock();
+    if (!playback.out && opening) {
+      output o;
+      lock.unlock();
+      const bool finished = finishedopen(*opening, o);
+      if (!finished && now - opening->began >= std::chrono::milliseconds(openbound_ms)) {
+        leaveopen(*opening);
+        opening.reset();
+        nextreconnect = now;
+      }
+      lock.lock();
+      if (finished) {
+        opening.reset();
+        nextreconnect = now + std::chrono::milliseconds(reconnect_ms);
         if (o.device) {
           installlocked(o);
           std::fprintf(stderr, "zelkra: the sound output is back\n");
@@ -602,6 +669,19 @@ void run() {
         continue;
       }
     }
+    if (!playback.out && !opening && now >= nextreconnect) {
+      nextreconnect = now + std::chrono::milliseconds(reconnect_ms);
+      const bool answers = !playback.serversocket.empty() && serveranswers(playback.serversocket);
+      if (!answers) answeringsince = {};
+      else if (answeringsince == clock::time_point{}) answeringsince = now;
+      const bool settled = answers && now - answeringsince >= std::chrono::milliseconds(serversettle_ms);
+      if (answers && !settled) nextreconnect = answeringsince + std::chrono::milliseconds(serversettle_ms);
+      // A server that has settled is asked again at once when an attempt is
+      // left or fails, as long as its socket keeps answering.
+      if ((playback.serversocket.empty() || settled) && stranded < strandedlimit) opening = beginopen(playback.rate_hz);
+    }
+    // While an attempt runs, the thread looks at it this often.
+    if (opening) nextreconnect = now + std::chrono::milliseconds(openpoll_ms);
     bool busy = busylocked();
     if (!busy && playback.asleep && now >= nextwatch) {
       nextwatch = now + std::chrono::milliseconds(500);
@@ -638,6 +718,7 @@ void run() {
       signal.wait_until(lock, busy ? std::min(pacedat, nextreconnect) : nextreconnect);
     }
   }
+  if (opening) leaveopen(*opening);
   alcSetThreadContext(nullptr);
 }
 

@@ -483,6 +483,32 @@ TEST_F(SoundServer, ServerKilledAndRestartedMidSound) {
   });
 }
 
+TEST_F(SoundServer, OutputComesBackWhenTheSessionManagerStartsLate) {
+  if (soundserver::chosen() != soundserver::kind::pipewire) GTEST_SKIP() << "PulseAudio links its streams itself";
+  steadily([&] {
+    // PipeWire restarted as a loaded desktop may bring it back: its PulseAudio
+    // service answers seconds before WirePlumber links streams, and a stream
+    // asked for that early can stay unanswered until the client library gives
+    // up on it after 30 s.
+    playtones({400}, 50, 3);
+    QTimer::singleShot(300, [] { soundserver::stop(server); });
+    playtones({1000}, 1000, 1);
+    recorder.stop();
+    server = soundserver::start(serverfolder, soundserver::chosen(), 3000);
+    ASSERT_NE(server, 0);
+    ASSERT_TRUE(testsupport::waitfor("the output to come back", [] { return sounddevice::connected(); }, 3000));
+    ASSERT_TRUE(recorder.start());
+    sounddevice::takecapture();
+    playtones({400}, 50, 3);
+    playtones({600}, 50, 3);
+    auto pair = sent(1500);
+    const auto heard = sections(recorder.stop(), 200);
+    ASSERT_EQ(heard.size(), 1u) << "the pair was not heard at the server's sink";
+    EXPECT_TRUE(arrivedwhole(pair, heard[0]));
+    expectpitches(pitches(heard[0]), {400, 600}, "pair after the return");
+  });
+}
+
 // The system voice as a desktop has it: speech-dispatcher speaking into the
 // same sound server, heard there. (Its audio output does not come back after
 // the server restarts under it: speech-dispatcher 0.11 keeps writing to the
@@ -505,8 +531,15 @@ TEST_F(SoundServer, TheSpeechServiceIsHeardThroughTheServer) {
   ASSERT_FALSE(heard.empty()) << "nothing of the sentence was heard; the service said:\n"
                               << testsupport::readfile(folder + "/speechd/speechd.log");
   EXPECT_GT(heard.back().end_ms - heard.front().start_ms, 1000) << "the sentence was cut short";
-  voice.reset();
   stopprivatespeechservice(service);
+  // The connection outlives the voice, and the service's end is told to the
+  // user whenever it is noticed: a text now makes that happen here, not in
+  // whichever case runs next (whose check that nothing was shown it broke
+  // when a shuffle put it there).
+  voice->speak("konec");
+  EXPECT_TRUE(testsupport::waitfor("the service's end to be told", [] { return !testsupport::messages.empty(); }, 6000));
+  testsupport::messages.clear();
+  voice.reset();
 }
 
 }  // namespace

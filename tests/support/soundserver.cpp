@@ -149,7 +149,7 @@ pid_t startpulseaudio(const std::string& folder, int log) {
 // The null sink is made through the PulseAudio service, as a user's pactl
 // would, and made the default; the server counts as up once WirePlumber has
 // taken it as the default, so a stream opened then is linked to it.
-pid_t startpipewire(const std::string& folder, int log) {
+pid_t startpipewire(const std::string& folder, int log, int sessionmanagerlate_ms) {
   std::vector<pid_t> started;
   auto fail = [&] {
     for (auto it = started.rbegin(); it != started.rend(); ++it) reap(*it, SIGKILL);
@@ -165,12 +165,20 @@ pid_t startpipewire(const std::string& folder, int log) {
   if (!started.back() || !awaitsocket(bus, started.back())) return fail();
   started.push_back(spawn({"pipewire"}, environment(base), log, log));
   if (!started.back() || !awaitsocket(folder + "/pipewire-0", started.back())) return fail();
-  started.push_back(spawn({"wireplumber"}, environment(base), log, log));
-  if (!started.back()) return fail();
+  auto startsessionmanager = [&] {
+    started.insert(started.end() - (sessionmanagerlate_ms > 0 ? 1 : 0),
+                   spawn({"wireplumber"}, environment(base), log, log));
+    return std::find(started.begin(), started.end(), 0) == started.end();
+  };
+  if (sessionmanagerlate_ms <= 0 && !startsessionmanager()) return fail();
   auto pulse = base;
   pulse.push_back("PIPEWIRE_DEBUG=2,mod.protocol-pulse:4");
   started.push_back(spawn({"pipewire-pulse"}, environment(pulse), log, log));
   if (!started.back() || !awaitsocket(folder + "/pulse/native", started.back())) return fail();
+  if (sessionmanagerlate_ms > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(sessionmanagerlate_ms));
+    if (!startsessionmanager()) return fail();
+  }
   auto client = base;
   client.push_back("PULSE_SERVER=unix:" + folder + "/pulse/native");
   if (runcommand({"pactl", "load-module", "module-null-sink", "sink_name=cap", "rate=48000", "channels=1"}, client)
@@ -188,7 +196,7 @@ pid_t startpipewire(const std::string& folder, int log) {
 
 }  // namespace
 
-pid_t start(const std::string& folder, kind k) {
+pid_t start(const std::string& folder, kind k, int sessionmanagerlate_ms) {
   std::error_code ec;
   fs::create_directories(folder + "/home", ec);
   ::chmod(folder.c_str(), 0700);
@@ -196,7 +204,7 @@ pid_t start(const std::string& folder, kind k) {
   const std::string log = folder + "/pulse.log";
   const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (out < 0) return 0;
-  pid_t pid = k == kind::pipewire ? startpipewire(folder, out) : startpulseaudio(folder, out);
+  pid_t pid = k == kind::pipewire ? startpipewire(folder, out, sessionmanagerlate_ms) : startpulseaudio(folder, out);
   ::close(out);
   if (pid == 0) return 0;
   if (!awaitsocket(socket, pid)) {

@@ -32,8 +32,10 @@ const char* name(kind k);
 // sets PULSE_SERVER to its socket and returns its process id (PipeWire's
 // PulseAudio service, with its companions held beside it); 0 when it did not
 // start. Starting again with the same folder after stop() brings the same
-// server back at the same socket.
-pid_t start(const std::string& folder, kind k = chosen());
+// server back at the same socket. sessionmanagerlate_ms starts PipeWire's
+// session manager that long after its PulseAudio service listens, as a
+// loaded desktop may bring them up (PulseAudio has none: it is ignored there).
+pid_t start(const std::string& folder, kind k = chosen(), int sessionmanagerlate_ms = 0);
 
 // Kills the server (with its companions) at once, as a crash would, and
 // reaps it.
