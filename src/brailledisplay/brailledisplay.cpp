@@ -238,6 +238,7 @@ class worker {
         w = wanted;
       }
       if (!w.enabled) {
+        if (intty) handback();
         disconnect();
         sleep(-1);
         continue;
@@ -252,10 +253,15 @@ class worker {
       // up or changed its size is taken anew.
       if (intty && (!w.focused || ttywindow != w.windowid || resized)) {
         cellsinuse = 0;
+        if (!w.focused && !handback()) continue;
         int left;
         {
           request r(*this);
           left = brlapi__leaveTtyMode(handle);
+          // The priority is ours again for the next time the terminal is taken.
+          if (left >= 0 && lowered)
+            left = brlapi__setParameter(handle, BRLAPI_PARAM_CLIENT_PRIORITY, 0, 0, &ownpriority, sizeof ownpriority);
+          lowered = false;
         }
         if (left < 0 && fatal()) continue;
         intty = false;
@@ -288,6 +294,23 @@ class worker {
       sleep(-1);
       if (intty) readkeys();
     }
+  }
+
+  // Before the display is given back. BRLTTY shows another client's line
+  // again only when some client writes, so a screen reader's line written
+  // while ours was shown stayed unseen after we let go: Orca wrote its line
+  // for the window that had taken the focus 30 ms before the application
+  // learnt it was no longer active, and the display kept the game's line
+  // until Orca's next. With our priority off we no longer fill the terminal,
+  // and a write of ours makes BRLTTY show whoever does. False when the
+  // connection was lost.
+  bool handback() {
+    request r(*this);
+    const brlapi_param_clientPriority_t off = BRLAPI_PARAM_CLIENT_PRIORITY_DISABLE;
+    if (brlapi__setParameter(handle, BRLAPI_PARAM_CLIENT_PRIORITY, 0, 0, &off, sizeof off) < 0) return !fatal();
+    lowered = true;
+    dirty = true;
+    return show();
   }
 
   // Columns there are to show: the line, and the cursor just past its end.
@@ -342,6 +365,7 @@ class worker {
     handle = nullptr;
     fd = -1;
     intty = false;
+    lowered = false;
     cells = 0;
     cellsinuse = 0;
   }
@@ -543,6 +567,7 @@ class worker {
   unsigned long ttywindow = 0;
   int cells = 0;
   bool resized = false;  // since the terminal was taken
+  bool lowered = false;  // our priority is off while the display is given back
   wishes shown;
   std::uint64_t shownserial = 0;
   int start = 0;
