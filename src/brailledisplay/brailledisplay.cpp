@@ -2,8 +2,9 @@
 // makes every BrlAPI call: a BRLTTY that hangs holds only the worker, and one
 // that dies or restarts ends the call with an error, after which the worker
 // tries again every second; a request left unanswered is ended after a few
-// seconds the same way (answerwatch). The UI thread only leaves wishes under a lock and
-// wakes the worker; keys come back as events posted to the UI thread.
+// seconds the same way (answerwatch). The UI thread only leaves wishes under
+// a lock and wakes the worker; keys come back as events posted to the UI
+// thread.
 #include "brailledisplay/brailledisplay.h"
 
 #include <brlapi.h>
@@ -260,7 +261,7 @@ class worker {
           left = brlapi__leaveTtyMode(handle);
           // The priority is ours again for the next time the terminal is taken.
           if (left >= 0 && lowered)
-            left = brlapi__setParameter(handle, BRLAPI_PARAM_CLIENT_PRIORITY, 0, 0, &ownpriority, sizeof ownpriority);
+            left = setpriority(ownpriority);
           lowered = false;
         }
         if (left < 0 && fatal()) continue;
@@ -306,8 +307,7 @@ class worker {
   // connection was lost.
   bool handback() {
     request r(*this);
-    const brlapi_param_clientPriority_t off = BRLAPI_PARAM_CLIENT_PRIORITY_DISABLE;
-    if (brlapi__setParameter(handle, BRLAPI_PARAM_CLIENT_PRIORITY, 0, 0, &off, sizeof off) < 0) return !fatal();
+    if (setpriority(BRLAPI_PARAM_CLIENT_PRIORITY_DISABLE) < 0) return !fatal();
     lowered = true;
     dirty = true;
     return show();
@@ -345,9 +345,12 @@ class worker {
     // A BRLTTY without priorities shows the last client to take the
     // terminal: that is the application too, since it takes it anew at
     // every activation of its window.
-    brlapi_param_clientPriority_t priority = ownpriority;
-    brlapi__setParameter(handle, BRLAPI_PARAM_CLIENT_PRIORITY, 0, 0, &priority, sizeof priority);
+    setpriority(ownpriority);
     return true;
+  }
+
+  int setpriority(brlapi_param_clientPriority_t priority) {
+    return brlapi__setParameter(handle, BRLAPI_PARAM_CLIENT_PRIORITY, 0, 0, &priority, sizeof priority);
   }
 
   void disconnect() {
